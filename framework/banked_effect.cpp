@@ -1,0 +1,89 @@
+#include "banked_effect.h"
+
+#include <cstring>
+
+#include "editor_base.h"
+#include "host_text.h"
+
+BankedEffect::BankedEffect(audioMasterCallback callback, VstInt32 programs, VstInt32 params,
+                           const EffectIdentity& id)
+    : EffectBaseExt(callback, programs, params), identity(id) {
+    setUniqueId(id.uniqueId);
+    bank = std::make_unique<ProgramSlot[]>(static_cast<std::size_t>(programs));
+    for (VstInt32 p = 0; p < programs; ++p)
+        bank[p].values = std::make_unique<Relaxed<float>[]>(static_cast<std::size_t>(params));
+}
+
+void BankedEffect::setProgram(VstInt32 program) {
+    if (program < 0 || program >= numPrograms) return;
+    currentProgram = program;
+    for (VstInt32 i = 0; i < numParams; ++i) setParameter(i, bank[program].values[i]);
+}
+
+void BankedEffect::setProgramName(char* text) {
+    if (!text) return;
+    copyHostText(bank[currentProgram].name, text, ProgramSlot::kNameSize - 1);
+}
+
+void BankedEffect::getProgramName(char* text) {
+    const VstInt32 program = currentProgram;
+    if (std::strcmp(bank[program].name, "default") == 0)
+        formatHostText(text, kVstMaxProgNameLen - 1, "default %ld", static_cast<long>(program + 1));
+    else
+        copyHostText(text, bank[program].name, kVstMaxProgNameLen - 1);
+}
+
+bool BankedEffect::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
+    if (index < 0 || index >= numPrograms) return false;
+    copyHostText(text, bank[index].name, kVstMaxProgNameLen - 1);
+    return true;
+}
+
+bool BankedEffect::getEffectName(char* text) {
+    copyHostText(text, identity.effectName, kVstMaxEffectNameLen - 1);
+    return true;
+}
+
+bool BankedEffect::getVendorString(char* text) {
+    copyHostText(text, kVendor, kVstMaxVendorStrLen - 1);
+    return true;
+}
+
+bool BankedEffect::getProductString(char* text) {
+    copyHostText(text, identity.productName, kVstMaxProductStrLen - 1);
+    return true;
+}
+
+VstInt32 BankedEffect::canDo(char* text) {
+    if (!text) return -1;
+    for (const char* yes : {"1in1out", "1in2out", "2in2out"})
+        if (std::strcmp(text, yes) == 0) return 1;
+    return -1;
+}
+
+float BankedEffect::programValue(VstInt32 program, VstInt32 index) const {
+    if (program < 0 || program >= numPrograms || !validParameter(index)) return 0.0f;
+    return bank[program].values[index];
+}
+
+const char* BankedEffect::programName(VstInt32 program) const {
+    if (program < 0 || program >= numPrograms) return "";
+    return bank[program].name;
+}
+
+void BankedEffect::storeInProgram(VstInt32 index, float value) {
+    if (validParameter(index)) bank[currentProgram].values[index] = value;
+}
+
+void BankedEffect::nameProgram(VstInt32 program, const char* name) {
+    if (program >= 0 && program < numPrograms) copyHostText(bank[program].name, name, ProgramSlot::kNameSize - 1);
+}
+
+void BankedEffect::fillProgram(VstInt32 program, const float* values) {
+    if (program < 0 || program >= numPrograms) return;
+    for (VstInt32 i = 0; i < numParams; ++i) bank[program].values[i] = values[i];
+}
+
+void BankedEffect::notifyEditor(VstInt32 index, float value) {
+    if (editor) editor->parameterChanged(index, value);
+}

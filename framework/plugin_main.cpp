@@ -1,0 +1,14 @@
+// The two exported entry symbols of every plug-in library. Linux hosts look for
+// VSTPluginMain first and fall back to the classic name main.
+#include "plugin_entry.h"
+
+#define MARVEX_EXPORT extern "C" __attribute__((visibility("default")))
+
+MARVEX_EXPORT AEffect* VSTPluginMain(audioMasterCallback hostCallback) {
+    return instantiatePlugin(hostCallback, createPluginEffect);
+}
+
+MARVEX_EXPORT AEffect* marvexClassicMain(audioMasterCallback hostCallback) __asm__("main");
+AEffect* marvexClassicMain(audioMasterCallback hostCallback) {
+    return instantiatePlugin(hostCallback, createPluginEffect);
+}

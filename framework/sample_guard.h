@@ -1,0 +1,30 @@
+// Guards against bad values from the host: NaN and infinite audio, parameter
+// values outside 0..1, and sample rates the engines cannot be built for.
+#pragma once
+
+#include <cmath>
+
+// Non-finite input samples are treated as silence so that one bad block cannot
+// poison delay lines, filters or meters for the rest of the session.
+inline float finiteOrSilence(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+
+// Normalized parameter from the host: clamped into 0..1. Returns false for NaN,
+// which the caller ignores.
+inline bool sanitizeParameter(float& v) noexcept {
+    if (std::isnan(v)) return false;
+    if (v < 0.0f) v = 0.0f;
+    if (v > 1.0f) v = 1.0f;
+    return true;
+}
+
+// Engines preallocate for the highest rate they support and follow the host's
+// rate within this range; a rate outside it is clamped for the engine.
+constexpr float kMinEngineRate = 8000.0f;
+constexpr float kMaxEngineRate = 384000.0f;
+
+inline float engineRateFor(float hostRate) noexcept {
+    if (!(hostRate > 0.0f) || !std::isfinite(hostRate)) return 44100.0f;
+    if (hostRate < kMinEngineRate) return kMinEngineRate;
+    if (hostRate > kMaxEngineRate) return kMaxEngineRate;
+    return hostRate;
+}

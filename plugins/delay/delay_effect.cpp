@@ -1,0 +1,258 @@
+#include "delay_effect.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "delay_parameters.h"
+#include "host_text.h"
+#include "sample_guard.h"
+
+using namespace delay;
+
+namespace {
+constexpr float kGuard = 1e-20f;  // keeps the feedback paths out of subnormal numbers
+constexpr float kMinDelay = 0.0001f;
+}  // namespace
+
+DelayEffect::DelayEffect(audioMasterCallback callback)
+    : BankedEffect(callback, kNumPrograms, kNumParams, {"Marvex Delay", "Marvex Delay", fourCharId('M', 'x', 'D', 's')}) {
+    monoInput = 0.0f;
+    setNumInputs(2);
+    setNumOutputs(2);
+    setCanMono(true);
+    initEngine();
+}
+
+DelayEffect::~DelayEffect() = default;
+
+void DelayEffect::initEngine() {
+    // Room for two positions per frame at the highest rate we follow.
+    ring = std::make_unique<DelayLine>(2 * static_cast<std::int32_t>(kMaxEngineRate));
+    applyRate();
+    setCanReplacing(true);
+    for (VstInt32 p = 0; p < kNumPrograms; ++p) {
+        char name[ProgramSlot::kNameSize];
+        std::snprintf(name, sizeof name, "Basic Delay %02d", static_cast<int>(p + 1));
+        nameProgram(p, name);
+    }
+    initPrograms();
+    setProgram(0);
+}
+
+void DelayEffect::initPrograms() {
+    for (VstInt32 p = 0; p < kNumPrograms; ++p) fillProgram(p, kFactoryValues);
+}
+
+std::int32_t DelayEffect::positionsFor(float delayParam) const {
+    return static_cast<std::int32_t>(static_cast<float>(ringLength()) * delayParam);
+}
+
+void DelayEffect::applyRate() {
+    std::int32_t length = 2 * static_cast<std::int32_t>(engineRateFor(getSampleRate()));
+    if (length <= 0) length = 88200;
+    ring->setLength(length);
+    meterDecay = 1.0 / std::pow(10.0, 1.0 / (static_cast<double>(length) * 0.5));
+    delayPositionsLeft = positionsFor(delayParamLeft);
+    delayPositionsRight = positionsFor(delayParamRight);
+}
+
+void DelayEffect::sampleRateChanged() { applyRate(); }
+
+void DelayEffect::setDelayLeft(float v) {
+    if (!(v > 0.0f)) v = kMinDelay;
+    delayParamLeft = v;
+    delayPositionsLeft = positionsFor(v);
+}
+
+void DelayEffect::setDelayRight(float v) {
+    if (!(v > 0.0f)) v = kMinDelay;
+    delayParamRight = v;
+    delayPositionsRight = positionsFor(v);
+}
+
+void DelayEffect::setFilter(Filter& filter, float v) {
+    float k = v;
+    if (v < 0.05f) k = 0.05f;
+    if (k > 0.99f) k = 0.99f;
+    filter.coef = k;
+    filter.oneMinus = 1.0f - k;
+    filter.feedback = (1.0f / (1.0f - k) + 1.0f) * filterResonance;
+}
+
+void DelayEffect::setFilterLeft(float v) { setFilter(filterLeft, v); }
+void DelayEffect::setFilterRight(float v) { setFilter(filterRight, v); }
+
+void DelayEffect::setParameter(VstInt32 index, float value) {
+    switch (index) {
+        case kDelayLeft: setDelayLeft(value); value = delayParamLeft; break;
+        case kDelayRight: setDelayRight(value); value = delayParamRight; break;
+        case kFeedbackLeft: setFeedbackLeft(value); break;
+        case kFeedbackRight: setFeedbackRight(value); break;
+        case kLevelLeft: setLevelLeft(value); break;
+        case kLevelRight: setLevelRight(value); break;
+        case kFilterOnLeft: setFilterOnLeft(value); break;
+        case kFilterOnRight: setFilterOnRight(value); break;
+        case kFilterLeft: setFilterLeft(value); break;
+        case kFilterRight: setFilterRight(value); break;
+        case kCrossMix: setCrossMix(value); break;
+        case kDryLeft: setDryLeft(value); break;
+        case kDryRight: setDryRight(value); break;
+        case kMonoInput: setMonoInput(value); break;
+        default: return;
+    }
+    storeInProgram(index, value);
+}
+
+float DelayEffect::getParameter(VstInt32 index) {
+    switch (index) {
+        case kDelayLeft: return delayParamLeft;
+        case kDelayRight: return delayParamRight;
+        case kFeedbackLeft: return feedbackLeft;
+        case kFeedbackRight: return feedbackRight;
+        case kLevelLeft: return levelLeft;
+        case kLevelRight: return levelRight;
+        case kFilterOnLeft: return filterOnLeft;
+        case kFilterOnRight: return filterOnRight;
+        case kFilterLeft: return filterLeft.coef;
+        case kFilterRight: return filterRight.coef;
+        case kCrossMix: return crossMix;
+        case kDryLeft: return dryLeft;
+        case kDryRight: return dryRight;
+        case kMonoInput: return monoInput;
+        case kMeterLeft: return meterReading(0);
+        case kMeterRight: return meterReading(1);
+        default: return 0.0f;
+    }
+}
+
+float DelayEffect::meterReading(int channel) const {
+    const float p = channel == 0 ? peakLeft : peakRight;
+    if (p <= 0.0f) return 0.0f;
+    return std::pow(p, 1.0f / (p * 0.001f * static_cast<float>(ringLength())));
+}
+
+void DelayEffect::process(float** inputs, float** outputs, VstInt32 frames) {
+    processBlock(inputs, outputs, frames, false);
+}
+
+void DelayEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    processBlock(inputs, outputs, frames, true);
+}
+
+void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
+    if (frames <= 0 || !ring || !ring->data()) return;
+    const std::int32_t length = ring->length();
+    if (length <= 0) return;
+
+    // Settings are taken once per block; a change lands on the next block.
+    const bool mono = monoInput != 0.0f;
+    const bool filterOnL = filterOnLeft > 0.0f, filterOnR = filterOnRight > 0.0f;
+    const float kL = filterLeft.coef, dL = filterLeft.oneMinus, fL = filterLeft.feedback;
+    const float kR = filterRight.coef, dR = filterRight.oneMinus, fR = filterRight.feedback;
+    const std::int32_t posL = std::min<std::int32_t>(std::max<std::int32_t>(delayPositionsLeft, 0), length);
+    const std::int32_t posR = std::min<std::int32_t>(std::max<std::int32_t>(delayPositionsRight, 0), length);
+    const float fbL = feedbackLeft, fbR = feedbackRight;
+    const float lvL = levelLeft, lvR = levelRight, dryL = dryLeft, dryR = dryRight;
+    const float m = crossMix;
+    const float own = 1.0f - 0.5f * m, other = 0.5f * m;
+    const double decay = meterDecay;
+    float pkL = peakLeft, pkR = peakRight;
+    float s1L = filterLeft.stage1, s2L = filterLeft.stage2;
+    float s1R = filterRight.stage1, s2R = filterRight.stage2;
+    float* samples = ring->data();
+    std::int32_t w = ring->writeIndex;
+    if (w >= length || w < 0) w = 0;  // the ring got shorter after a rate change
+
+    float* inL = inputs[0];
+    float* inR = inputs[1];
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+    for (VstInt32 i = 0; i < frames; ++i) {
+        const float rawL = finiteOrSilence(inL[i]);
+        const float rawR = finiteOrSilence(inR[i]);
+        float xL = rawL, xR = rawR;
+        if (mono) xL = xR = 0.5f * rawR + 0.5f * rawL;
+
+        if (filterOnL) {
+            s1L = kL * ((s1L - s2L) * fL + xL + kGuard) + dL * s1L;
+            s2L = kL * s1L + dL * s2L;
+            xL = s2L;
+        }
+        if (filterOnR) {
+            s1R = kR * ((s1R - s2R) * fR + xR + kGuard) + dR * s1R;
+            s2R = kR * s1R + dR * s2R;
+            xR = s2R;
+        }
+        const float eL = xL + kGuard;
+        const float eR = xR + kGuard;
+
+        std::int32_t r = w - posL;
+        if (r < 0) r += length;
+        const float yL = samples[r];
+        samples[w] = eL + fbL * yL;
+        if (++w >= length) w = 0;
+
+        r = w - posR;
+        if (r < 0) r += length;
+        const float yR = samples[r];
+        samples[w] = eR + fbR * yR;
+        if (++w >= length) w = 0;
+
+        const float wL = yL * own + yR * other;
+        const float wR = yR * own + yL * other;
+        const float oL = eL * dryL + wL * lvL;
+        const float oR = eR * dryR + wR * lvR;
+        if (replacing) {
+            outL[i] = oL;
+            outR[i] = oR;
+        } else {
+            outL[i] += oL;
+            outR[i] += oR;
+        }
+
+        const float mL = outL[i], mR = outR[i];
+        pkL = mL > pkL ? mL : static_cast<float>(pkL * decay);
+        pkR = mR > pkR ? mR : static_cast<float>(pkR * decay);
+    }
+
+    ring->writeIndex = w;
+    filterLeft.stage1 = s1L;
+    filterLeft.stage2 = s2L;
+    filterRight.stage1 = s1R;
+    filterRight.stage2 = s2R;
+    peakLeft = pkL;
+    peakRight = pkR;
+}
+
+void DelayEffect::getParamName(VstInt32 index, char* text) {
+    if (validParameter(index)) copyHostText(text, kParamNames[index], kVstMaxParamStrLen);
+}
+
+void DelayEffect::getParamLabel(VstInt32 index, char* text) {
+    switch (index) {
+        case kFeedbackLeft: case kFeedbackRight: case kLevelLeft: case kLevelRight:
+        case kCrossMix: case kDryLeft: case kDryRight:
+            copyHostText(text, "%", kVstMaxParamStrLen);
+            break;
+        default:
+            if (validParameter(index)) copyHostText(text, "", kVstMaxParamStrLen);
+    }
+}
+
+void DelayEffect::getParamDisplay(VstInt32 index, char* text) {
+    if (!validParameter(index)) return;
+    const float v = getParameter(index);
+    switch (index) {
+        case kDelayLeft: case kDelayRight:
+            formatHostText(text, kVstMaxParamStrLen, "%d", static_cast<int>(v * 2000.0f));
+            break;
+        case kFilterOnLeft: case kFilterOnRight: case kMonoInput:
+            copyHostText(text, v > 0.0f ? "on" : "off", kVstMaxParamStrLen);
+            break;
+        case kFilterLeft: case kFilterRight:
+            formatHostText(text, kVstMaxParamStrLen, "%.2f", static_cast<double>(v));
+            break;
+        default:
+            formatHostText(text, kVstMaxParamStrLen, "%d", static_cast<int>(v * 100.0f));
+    }
+}

@@ -251,7 +251,7 @@ TEST(DelayEngine, FollowsTheHostRate) {
     runDelay(d, tail);
 }
 
-TEST(DelayEngine, RateChangesWhileProcessingNeverCrash) {
+TEST(DelayThreads, RateChangesWhileProcessingNeverCrash) {
     DelayPlugin d(quietHost);
     std::atomic<bool> stop{false};
     std::thread audio([&] {

@@ -1,0 +1,260 @@
+#include "compressor_effect.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "compressor_parameters.h"
+#include "host_text.h"
+#include "sample_guard.h"
+
+using namespace compressor;
+
+namespace {
+
+constexpr float kGuard = 1e-20f;  // keeps the followers out of subnormal numbers
+
+std::int32_t integerRateFor(float hostRate) {
+    const auto r = static_cast<std::int32_t>(engineRateFor(hostRate));
+    return r >= 1 ? r : 44100;
+}
+
+// A meter takes a value above it, otherwise falls by one frame's decay (a
+// value equal to it decays too).
+inline float followPeak(float held, float v, double decay) {
+    return v > held ? v : static_cast<float>(held * decay);
+}
+
+}  // namespace
+
+CompressorEffect::CompressorEffect(audioMasterCallback callback)
+    : BankedEffect(callback, kNumPrograms, kNumParams,
+                   {"Marvex Compressor", "MCompressor", fourCharId('C', 'P', 'M', 's')}),
+      engineCore(integerRateFor(getSampleRate())) {
+    mono = 0.0f;
+    setNumInputs(2);
+    setNumOutputs(2);
+    setCanMono(true);
+
+    for (int m = 0; m < kNumMeters; ++m) meters[m] = (m == kGainLeft || m == kGainRight) ? 1.0f : 0.0f;
+    applyRate();
+    setCanReplacing(true);
+    for (VstInt32 p = 0; p < kNumPrograms; ++p) {
+        char name[ProgramSlot::kNameSize];
+        std::snprintf(name, sizeof name, "Basic Compressor %02d", static_cast<int>(p + 1));
+        nameProgram(p, name);
+    }
+    initPrograms();
+    setProgram(0);
+}
+
+CompressorEffect::~CompressorEffect() = default;
+
+void CompressorEffect::initPrograms() {
+    for (VstInt32 p = 0; p < kNumPrograms; ++p) fillProgram(p, kFactoryValues);
+}
+
+void CompressorEffect::applyRate() {
+    const std::int32_t r = integerRateFor(getSampleRate());
+    rate = r;
+    meterDecay = 1.0 / std::pow(10.0, 1.0 / static_cast<double>(r));
+    engineCore.setSampleRate(r);
+}
+
+void CompressorEffect::sampleRateChanged() { applyRate(); }
+
+void CompressorEffect::setParameter(VstInt32 index, float value) {
+    // The host's values are already clean; this also covers the editor and
+    // other in-process callers.
+    if (!sanitizeParameter(value)) return;
+    switch (index) {
+        case kAttack:
+            attackValue = value;
+            engineCore.setAttack(value);
+            break;
+        case kRelease:
+            releaseValue = value;
+            engineCore.setRelease(value);
+            break;
+        case kThreshold:
+            invertedThreshold = 1.0f - value;
+            engineCore.setThreshold(1.0f - value);
+            break;
+        case kRatioLeft:
+        case kRatioRight: {
+            // Either ratio sets both channels.
+            const float x = 1.0f - value;
+            invertedRatioLeft = x;
+            invertedRatioRight = x;
+            engineCore.setRatioLeft(x);
+            engineCore.setRatioRight(x);
+            break;
+        }
+        case kMasterLevel:
+            masterValue = value;
+            engineCore.setMasterLevel(value);
+            break;
+        case kMono:
+            mono = value;
+            break;
+        default:
+            return;
+    }
+    storeInProgram(index, value);
+}
+
+float CompressorEffect::getParameter(VstInt32 index) {
+    switch (index) {
+        case kAttack: return attackValue;
+        case kRelease: return releaseValue;
+        case kThreshold: return 1.0f - invertedThreshold;
+        case kRatioLeft: return 1.0f - invertedRatioLeft;
+        case kRatioRight: return 1.0f - invertedRatioRight;
+        case kMasterLevel: return masterValue;
+        case kMono: return mono;
+        case kAttackReading: return engineCore.attackDisplay();
+        case kReleaseReading: return engineCore.releaseDisplay();
+        case kInputLeftReading: return meterReading(kInputLeft);
+        case kInputRightReading: return meterReading(kInputRight);
+        case kOutputLeftReading: return meterReading(kOutputLeft);
+        case kOutputRightReading: return meterReading(kOutputRight);
+        case kGainLeftReading: return meterReading(kGainLeft);
+        case kGainRightReading: return meterReading(kGainRight);
+        default: return 0.0f;
+    }
+}
+
+float CompressorEffect::meterReading(Meter which) const {
+    const float m = meters[which];
+    if (which == kGainLeft || which == kGainRight) return m;
+    if (!(m > 0.0f)) return 0.0f;
+    return std::pow(m, 1.0f / (m * 0.001f * static_cast<float>(rate.load())));
+}
+
+void CompressorEffect::process(float** inputs, float** outputs, VstInt32 frames) {
+    processBlock(inputs, outputs, frames, false);
+}
+
+void CompressorEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    processBlock(inputs, outputs, frames, true);
+}
+
+void CompressorEffect::processBlock(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
+    if (frames <= 0) return;
+
+    // Settings are taken once per block; a change lands on the next block.
+    const CompressorEngine::Settings s = engineCore.settings();
+    const bool foldToMono = mono != 0.0f;
+    const double decay = meterDecay;
+    const double threshold = s.threshold;
+    const double inverseThreshold = s.inverseThreshold;
+    const double exponentL = s.exponentLeft, exponentR = s.exponentRight;
+    double envL = engineCore.envelopeLeft, envR = engineCore.envelopeRight;
+    float inPkL = meters[kInputLeft], inPkR = meters[kInputRight];
+    float outPkL = meters[kOutputLeft], outPkR = meters[kOutputRight];
+    float gainPkL = meters[kGainLeft], gainPkR = meters[kGainRight];
+
+    const float* inL = inputs[0];
+    const float* inR = inputs[1];
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+    for (VstInt32 i = 0; i < frames; ++i) {
+        float xL = finiteOrSilence(inL[i]);
+        float xR = finiteOrSilence(inR[i]);
+        if (foldToMono) xL = xR = 0.5f * xR + 0.5f * xL;
+
+        // Two guard offsets: the first feeds the input meters, the second the
+        // detector and the output.
+        const float mL = xL + kGuard, mR = xR + kGuard;
+        const float sL = mL + kGuard, sR = mR + kGuard;
+
+        // Followers in double: a 5 s release coefficient is within 4e-5 of 1.
+        const double aL = std::fabs(sL), aR = std::fabs(sR);
+        const double qL = aL > envL ? s.attackCoef : s.releaseCoef;
+        envL = (1.0 - qL) * aL + qL * envL;
+        const double qR = aR > envR ? s.attackCoef : s.releaseCoef;
+        envR = (1.0 - qR) * aR + qR * envR;
+
+        const double levelL = std::sqrt(envL), levelR = std::sqrt(envR);
+        const float gL = levelL < threshold ? 1.0f : static_cast<float>(std::pow(levelL * inverseThreshold, exponentL));
+        const float gR = levelR < threshold ? 1.0f : static_cast<float>(std::pow(levelR * inverseThreshold, exponentR));
+
+        const float oL = gL * sL * s.masterGain;
+        const float oR = gR * sR * s.masterGain;
+        if (replacing) {
+            outL[i] = oL;
+            outR[i] = oR;
+        } else {
+            outL[i] += oL;
+            outR[i] += oR;
+        }
+
+        inPkL = followPeak(inPkL, mL, decay);
+        inPkR = followPeak(inPkR, mR, decay);
+        // In the adding mode the output meters see the sum; a non-finite value
+        // the host left in its buffer must not freeze them.
+        outPkL = followPeak(outPkL, finiteOrSilence(outL[i]), decay);
+        outPkR = followPeak(outPkR, finiteOrSilence(outR[i]), decay);
+        gainPkL = followPeak(gainPkL, gL, decay);
+        gainPkR = followPeak(gainPkR, gR, decay);
+    }
+
+    engineCore.envelopeLeft = envL;
+    engineCore.envelopeRight = envR;
+    meters[kInputLeft] = inPkL;
+    meters[kInputRight] = inPkR;
+    meters[kOutputLeft] = outPkL;
+    meters[kOutputRight] = outPkR;
+    meters[kGainLeft] = gainPkL;
+    meters[kGainRight] = gainPkR;
+}
+
+void CompressorEffect::getParamName(VstInt32 index, char* text) {
+    // These names are longer than the usual 8 characters, spaces included, and
+    // hosts that saved sessions with them know them that way: sent whole.
+    if (validParameter(index)) copyHostText(text, kParamNames[index], kLongestParamName);
+}
+
+void CompressorEffect::getParamLabel(VstInt32 index, char* text) {
+    if (!validParameter(index)) return;
+    // The threshold, ratio and master scales are the skin's, not true dB or
+    // ratios, so only the times carry a unit.
+    copyHostText(text, index == kAttack || index == kRelease ? "ms" : "", kVstMaxParamStrLen);
+}
+
+void CompressorEffect::getParamDisplay(VstInt32 index, char* text) {
+    if (!validParameter(index)) return;
+    const float v = getParameter(index);
+    switch (index) {
+        case kAttack: compressor::formatMilliseconds(text, kVstMaxParamStrLen, getParameter(kAttackReading)); break;
+        case kRelease: compressor::formatMilliseconds(text, kVstMaxParamStrLen, getParameter(kReleaseReading)); break;
+        case kThreshold: compressor::formatThreshold(text, kVstMaxParamStrLen, v); break;
+        case kRatioLeft:
+        case kRatioRight: compressor::formatRatio(text, kVstMaxParamStrLen, v); break;
+        case kMasterLevel: compressor::formatMasterLevel(text, kVstMaxParamStrLen, v); break;
+        default: copyHostText(text, v != 0.0f ? "on" : "off", kVstMaxParamStrLen);
+    }
+}
+
+namespace compressor {
+
+void formatMilliseconds(char* text, std::size_t maxChars, float reading) noexcept {
+    formatHostText(text, maxChars, "%.2d", static_cast<int>(reading * 100.0f));
+}
+
+void formatThreshold(char* text, std::size_t maxChars, float value) noexcept {
+    formatHostText(text, maxChars, "-%.1f", 10.0 * std::log(20.0 - 19.0 * static_cast<double>(value)));
+}
+
+void formatRatio(char* text, std::size_t maxChars, float value) noexcept {
+    formatHostText(text, maxChars, "%.2f", 4.0 * std::log(4.0 - 3.0 * static_cast<double>(value)) + 1.0);
+}
+
+void formatMasterLevel(char* text, std::size_t maxChars, float value) noexcept {
+    const double v = value;
+    if (v >= 0.5)
+        formatHostText(text, maxChars, "%.1f", (v - 0.5) * 20.0);
+    else
+        formatHostText(text, maxChars, "-%.1f", (0.5 - v) * 20.0);
+}
+
+}  // namespace compressor

@@ -28,3 +28,7 @@ inline float engineRateFor(float hostRate) noexcept {
     if (hostRate > kMaxEngineRate) return kMaxEngineRate;
     return hostRate;
 }
+
+// A held peak that decays by a factor each frame would otherwise settle on a
+// subnormal value for good and slow every later frame down: below this it is 0.
+inline float settledPeak(float peak) noexcept { return peak < 1e-30f ? 0.0f : peak; }

@@ -220,8 +220,8 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
     filterLeft.stage2 = s2L;
     filterRight.stage1 = s1R;
     filterRight.stage2 = s2R;
-    peakLeft = pkL;
-    peakRight = pkR;
+    peakLeft = settledPeak(pkL);
+    peakRight = settledPeak(pkR);
 }
 
 void DelayEffect::getParamName(VstInt32 index, char* text) {

@@ -274,3 +274,20 @@ TEST(DelayThreads, RateChangesWhileProcessingNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+TEST(DelayEngine, APeakDecaysToZeroRatherThanASubnormal) {
+    DelayPlugin d(quietHost);
+    setPureDelay(d, 0.5f, 0.5f);
+    d.setParameter(kLevelLeft, 0.0f);
+    d.setParameter(kLevelRight, 0.0f);
+    StereoSignal in(512);
+    in.left[0] = 1.0f;
+    d.setParameter(kDryLeft, 1.0f);
+    runDelay(d, in);
+    d.setParameter(kDryLeft, 0.0f);
+    StereoSignal silence(44100 * 60);  // 1200 dB of fall: far below the smallest float
+    runDelay(d, silence, true, 4096);
+    EXPECT_EQ(d.peak(0), 0.0f);
+}
+}  // namespace

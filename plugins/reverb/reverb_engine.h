@@ -1,0 +1,238 @@
+// The reverb's signal processor: stereo pre-delay, a mono tank input feeding
+// eight damped feedback combs and four series all-passes per channel, a
+// two-band shelving equaliser, an equal-power wet/dry mix, width and balance,
+// and held input peaks for the meters.
+//
+// Threads: setters and getters run on the host's dispatcher or automation
+// threads and only write Relaxed settings; the block operations own every
+// buffer and filter memory. A block takes the settings once at its start, so a
+// change (including a new sample rate or a mute) lands on the next block.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "relaxed.h"
+
+namespace reverb {
+
+constexpr std::int32_t kReferenceRate = 44100;  // the rate the element lengths are tuned for
+constexpr std::int32_t kMinRate = 8000;
+constexpr std::int32_t kMaxRate = 384000;
+constexpr int kCombsPerChannel = 8;
+constexpr int kAllpassesPerChannel = 4;
+
+// Element lengths in samples at the reference rate; [0] left, [1] right, the
+// right side 23 samples longer for decorrelation.
+constexpr std::int32_t kCombLengths[2][kCombsPerChannel] = {
+    {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617},
+    {1139, 1211, 1300, 1379, 1445, 1514, 1580, 1640},
+};
+constexpr std::int32_t kAllpassLengths[2][kAllpassesPerChannel] = {
+    {556, 441, 341, 225},
+    {579, 464, 364, 248},
+};
+
+// Keeps recursive paths out of subnormal numbers without touching the FPU mode.
+constexpr float kDenormalGuard = 1e-20f;
+
+// A reference length scaled to a rate (nearest sample, at least 1).
+std::int32_t scaledLength(std::int32_t referenceLength, std::int32_t rate);
+
+// A damped feedback comb: the one-pole low-pass sits inside the loop.
+struct CombFilter {
+    float feedback = 0.0f;
+    float filterStore = 0.0f;
+    float damp1 = 0.0f;
+    float damp2 = 1.0f;
+    float* buffer = nullptr;
+    std::int32_t length = 0;
+    std::int32_t capacity = 0;
+    std::int32_t index = 0;
+
+    float step(float x) noexcept;
+    // Clamped into 1..capacity; the position wraps if it fell outside.
+    void setLength(std::int32_t n) noexcept;
+    void clear() noexcept;
+};
+
+struct AllpassFilter {
+    float feedback = 0.5f;
+    float* buffer = nullptr;
+    std::int32_t length = 0;
+    std::int32_t capacity = 0;
+    std::int32_t index = 0;
+
+    float step(float x) noexcept;
+    void setLength(std::int32_t n) noexcept;
+    void clear() noexcept;
+};
+
+// One second of stereo history; reads at whole-sample delays.
+struct PreDelayLine {
+    float* left = nullptr;
+    float* right = nullptr;
+    std::int32_t capacity = 0;
+    std::int32_t size = 0;
+    std::int32_t position = -1;
+
+    void write(float l, float r) noexcept;
+    // A delay of 0 gives the pair just written; one of size or more the oldest.
+    void read(std::int32_t delay, float& l, float& r) const noexcept;
+    // New size (clamped to the capacity); the history is cleared.
+    void reset(std::int32_t newSize) noexcept;
+};
+
+struct BiquadCoefficients {
+    float a0 = 1.0f, a1 = 0.0f, a2 = 0.0f;
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
+    // The normalized set the filter runs on.
+    float b0n = 1.0f, b1n = 0.0f, b2n = 0.0f, a1n = 0.0f, a2n = 0.0f;
+};
+
+enum class ShelfKind { Low, High };
+constexpr float kLowShelfHz = 300.0f;
+constexpr float kHighShelfHz = 8000.0f;
+
+// Shelf with slope 1 and gain gainDb at corner f0 (Hz) for rate fs.
+BiquadCoefficients designShelf(ShelfKind kind, float f0, float gainDb, std::int32_t fs);
+
+// Low shelf at 300 Hz then high shelf at 8000 Hz. A section at exactly 0 dB is
+// skipped and its memories kept, so it resumes where it left off.
+class ShelvingEq {
+public:
+    // Redesigns the sections whose gain or rate differs; memories are kept.
+    void configure(float lowDb, float highDb, std::int32_t rate);
+    float processLeft(float x) noexcept { return process(x, 0); }
+    float processRight(float x) noexcept { return process(x, 1); }
+    void clearMemories() noexcept;
+
+    float lowShelfGainDb() const { return lowGainDb; }
+    float highShelfGainDb() const { return highGainDb; }
+    const BiquadCoefficients& lowSection() const { return low.coefficients; }
+    const BiquadCoefficients& highSection() const { return high.coefficients; }
+
+private:
+    struct Memory {
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    };
+    struct Section {
+        BiquadCoefficients coefficients;
+        Memory memory[2];  // left, right
+        float run(float x, int channel) noexcept;
+    };
+    float process(float x, int channel) noexcept;
+
+    float lowGainDb = 0.0f;
+    float highGainDb = 0.0f;
+    std::int32_t sampleRate = 0;
+    Section low, high;
+};
+
+class ReverbEngine {
+public:
+    // Builds every buffer once, for any rate up to kMaxRate, and applies the
+    // defaults. A rate outside kMinRate..kMaxRate is clamped (44100 for 0 or less).
+    explicit ReverbEngine(std::int32_t sampleRate);
+    virtual ~ReverbEngine();
+
+    ReverbEngine(const ReverbEngine&) = delete;
+    ReverbEngine& operator=(const ReverbEngine&) = delete;
+
+    // Follows a new host rate: element lengths scale by rate / 44100 and the
+    // pre-delay, shelves and meters use the new rate. The tank and pre-delay
+    // are cleared when the next block starts.
+    void setSampleRate(std::int32_t rate);
+    std::int32_t getSampleRate() const { return sampleRate; }
+
+    // Setters take normalized values in 0..1.
+    void setPreDelay(float v);
+    float getPreDelay() const;
+    void setRoomSize(float v);
+    float getRoomSize() const;
+    void setDamping(float v);
+    float getDamping() const;
+    void setWidth(float v);
+    float getWidth() const { return width; }
+    void setMix(float v);
+    float getMix() const { return wet / 2.0f; }
+    void setLowShelf(float v);
+    float getLowShelf() const { return lowShelf; }
+    void setHighShelf(float v);
+    float getHighShelf() const { return highShelf; }
+    void setBalance(float v);
+    float getBalance() const { return balance; }
+
+    // Display value of the held input peak of channel 0 or 1.
+    virtual float getMeter(int channel) const;
+    float heldPeak(int channel) const { return channel == 0 ? peakLeft : peakRight; }
+    double getMeterDecay() const { return meterDecay; }
+
+    // Silences the combs and all-passes from the next block on; the pre-delay,
+    // equaliser memories and peaks keep their state.
+    void mute();
+
+    // monoInput other than exactly 0 folds the input to mono. The pointers all
+    // advance by stride after each frame; inputs may alias outputs.
+    void processReplacing(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames,
+                          std::int32_t stride, float monoInput);
+    void processAdding(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames,
+                       std::int32_t stride, float monoInput);
+
+    // Derived settings, for inspection.
+    float getRoomSizeFeedback() const { return roomSize; }
+    float getDampingValue() const { return damping; }
+    float getWet1() const { return wet1; }
+    float getWet2() const { return wet2; }
+    float getPreDelaySamples() const { return preDelaySamples; }
+    // Damping pole the combs use at the current rate.
+    float combDamp1() const { return combDamp1Value; }
+    // Element lengths at the current rate (channel 0 left, 1 right).
+    std::int32_t combLength(int channel, int k) const;
+    std::int32_t allpassLength(int channel, int k) const;
+
+private:
+    template <bool Adding>
+    void processBlock(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames,
+                      std::int32_t stride, float monoInput);
+    // Block start: picks up a new rate, a mute request and the settings.
+    void prepareBlock();
+    void applyRate(std::int32_t rate);
+    void clearTank() noexcept;
+    void updateMix();
+    std::int32_t halfRate() const { return sampleRate / 2; }
+
+    // Settings (any thread).
+    Relaxed<std::int32_t> sampleRate{kReferenceRate};
+    Relaxed<float> inputGain{0.015f};
+    Relaxed<float> roomSize{0.0f};
+    Relaxed<float> damping{0.0f};
+    Relaxed<float> wet{0.0f};
+    Relaxed<float> wet1{0.0f};
+    Relaxed<float> wet2{0.0f};
+    Relaxed<float> width{0.0f};
+    Relaxed<float> mix{0.0f};
+    Relaxed<float> balance{0.0f};
+    Relaxed<float> preDelay{0.0f};  // the normalized setting, kept to rescale on a rate change
+    Relaxed<float> preDelaySamples{0.0f};
+    Relaxed<float> lowShelf{0.5f};
+    Relaxed<float> highShelf{0.5f};
+    Relaxed<float> combFeedbackValue{0.0f};
+    Relaxed<float> combDamp1Value{0.0f};
+    Relaxed<double> meterDecay{0.0};
+    Relaxed<std::uint32_t> muteRequests{0};
+    // Written by the block operations, read by the meters.
+    Relaxed<float> peakLeft{0.0f};
+    Relaxed<float> peakRight{0.0f};
+
+    // Processing state (block operations only).
+    std::unique_ptr<float[]> storage;
+    CombFilter combs[2][kCombsPerChannel];
+    AllpassFilter allpasses[2][kAllpassesPerChannel];
+    PreDelayLine preDelayLine;
+    ShelvingEq equaliser;
+    std::int32_t appliedRate = 0;
+    std::uint32_t mutesDone = 0;
+};
+
+}  // namespace reverb

@@ -84,6 +84,13 @@ std::string PluginInstance::programNameIndexed(int index) const {
     return buffer;
 }
 
+VstIntPtr PluginInstance::canDo(const std::string& capability) const {
+    // The plug-in takes a writable text; hand it a private copy.
+    std::vector<char> buffer(capability.begin(), capability.end());
+    buffer.push_back('\0');
+    return dispatch(effCanDo, 0, 0, buffer.data());
+}
+
 void PluginInstance::start(float sampleRate, int blockSize) const {
     dispatch(effOpen);
     dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);

@@ -52,6 +52,16 @@ public:
     int numParams() const { return record->numParams; }
     int numInputs() const { return record->numInputs; }
     int numOutputs() const { return record->numOutputs; }
+    VstInt32 flags() const { return record->flags; }
+    VstInt32 uniqueId() const { return record->uniqueID; }
+    VstInt32 version() const { return record->version; }
+    bool canReplacing() const { return (record->flags & effFlagsCanReplacing) != 0 && record->processReplacing; }
+
+    VstIntPtr vstVersion() const { return dispatch(effGetVstVersion); }
+    VstIntPtr vendorVersion() const { return dispatch(effGetVendorVersion); }
+    VstIntPtr category() const { return dispatch(effGetPlugCategory); }
+    // 1 yes, -1 no, 0 don't know.
+    VstIntPtr canDo(const std::string& capability) const;
 
     std::string effectName() const;
     std::string vendorString() const;
@@ -70,6 +80,13 @@ public:
     // Sets rate and block size and switches processing on (effMainsChanged 1).
     void start(float sampleRate, int blockSize) const;
     void stop() const;  // effMainsChanged 0
+
+    // The same steps one by one, for hosts that configure the effect between
+    // effOpen and effMainsChanged 1.
+    void open() const { dispatch(effOpen); }
+    void setSampleRate(float sampleRate) const { dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate); }
+    void setBlockSize(int blockSize) const { dispatch(effSetBlockSize, 0, blockSize); }
+    void resume() const { dispatch(effMainsChanged, 0, 1); }
     void processReplacing(float** inputs, float** outputs, int frames) const;
     void processAccumulating(float** inputs, float** outputs, int frames) const;
 

@@ -1,0 +1,90 @@
+// Reading and writing audio files through libsndfile: any format it reads, and
+// the output format chosen from the file name's extension.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame_stream.h"
+#include "stereo_signal.h"
+
+typedef struct sf_private_tag SNDFILE;
+
+enum class SampleFormat { Pcm16, Pcm24, Float };
+
+std::optional<SampleFormat> parseSampleFormat(std::string_view text);  // "pcm16", "pcm24", "float"
+std::string_view sampleFormatName(SampleFormat format);
+
+// The container for a file name, from its extension (case-insensitive):
+// libsndfile's major format, plus a fixed encoding for lossy containers.
+struct OutputContainer {
+    int majorFormat = 0;
+    int fixedSubtype = 0;  // non-zero for Ogg Vorbis/Opus and MP3: the sample format does not apply
+    std::string name;      // what the user sees in messages, e.g. "FLAC"
+};
+// Throws CommandError for an extension libsndfile cannot write.
+OutputContainer containerForPath(const std::string& path);
+
+// The full libsndfile format for a container and a sample format. When the
+// container cannot hold that sample format: throws CommandError if `explicitChoice`,
+// else falls back to pcm24, then pcm16.
+int outputFormatFor(const OutputContainer& container, SampleFormat format, bool explicitChoice, int sampleRate,
+                    int channels);
+
+// True for integer sample formats, which clip what lies beyond full scale.
+bool clipsAtFullScale(int fileFormat);
+
+class AudioReader : public FrameSource {
+public:
+    // Throws CommandError for a missing or unreadable file.
+    static std::unique_ptr<AudioReader> open(const std::string& path);
+    ~AudioReader() override;
+    AudioReader(const AudioReader&) = delete;
+    AudioReader& operator=(const AudioReader&) = delete;
+
+    int channels() const override { return channelCount; }
+    int sampleRate() const override { return rate; }
+    std::int64_t frames() const override { return frameCount; }
+    std::size_t read(float* interleaved, std::size_t count) override;
+    // Nearest of our sample formats to the file's encoding (pcm24 for lossy data).
+    SampleFormat sampleFormat() const { return format; }
+
+private:
+    AudioReader(SNDFILE* file, std::string path, int channels, int rate, std::int64_t frames, SampleFormat format);
+    SNDFILE* file;
+    std::string path;
+    int channelCount;
+    int rate;
+    std::int64_t frameCount;
+    SampleFormat format;
+};
+
+// Writes to a temporary file beside the target and moves it into place in
+// finish(), so a failed render leaves no half-written file behind.
+class AudioWriter : public FrameSink {
+public:
+    // `format` is a full libsndfile format (see outputFormatFor). Throws CommandError.
+    static std::unique_ptr<AudioWriter> create(const std::string& path, int format, int sampleRate, int channels);
+    ~AudioWriter() override;  // removes the temporary file unless finished
+    AudioWriter(const AudioWriter&) = delete;
+    AudioWriter& operator=(const AudioWriter&) = delete;
+
+    int channels() const override { return channelCount; }
+    void write(const float* interleaved, std::size_t count) override;  // throws CommandError
+    void finish();                                                     // throws CommandError
+
+private:
+    AudioWriter(SNDFILE* file, std::string path, std::string temporaryPath, int channels);
+    SNDFILE* file;
+    std::string path;
+    std::string temporaryPath;
+    int channelCount;
+};
+
+// Writes a whole stereo signal to a file (format from the extension).
+void writeStereoFile(const std::string& path, const StereoSignal& signal, SampleFormat format);
+
+// True when both paths name the same existing file.
+bool sameFile(const std::string& a, const std::string& b);

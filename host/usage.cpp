@@ -1,0 +1,94 @@
+#include <cstdio>
+
+#include "commands.h"
+
+namespace {
+
+constexpr std::string_view kGeneral = R"(marvex - render audio through VST 2.x plug-ins, inspect and benchmark them
+
+usage: marvex <command> [arguments]
+
+commands:
+  info PLUGIN             identity, channels, flags, programs and parameters
+  render PLUGIN [IN] OUT  run an audio file (or the built-in demo) through a plug-in
+  demo [OUTDIR]           render the demo through every plug-in that can be found
+  bench PLUGIN            measure processing speed
+  help [COMMAND]          this text, or a command's usage
+
+PLUGIN is a path to a .so file or a short name: delay, reverb, flanger, chorus,
+compressor (or a bare file name such as MarvexVerb.so). Short names are looked up
+in $MARVEX_PLUGIN_PATH (a colon list), beside the marvex program (../vst and
+../lib/vst), ~/.vst, /usr/lib/vst and /usr/local/lib/vst.
+
+Exit status: 0 on success, 1 when the work failed, 2 for a wrong command line.
+)";
+
+constexpr std::string_view kInfo = R"(usage: marvex info PLUGIN [--program N|NAME] [--set PARAM=VALUE]...
+
+Shows the plug-in's file, names, unique ID, version, inputs and outputs, flags,
+VST version, category, capability answers, programs (the current one marked *)
+and parameters (index, name, value, display text, unit). --program and --set
+are applied first, as for render.
+)";
+
+constexpr std::string_view kRender = R"(usage: marvex render PLUGIN [IN] OUT [options]
+
+Runs IN (any format libsndfile reads) through the plug-in at the file's sample
+rate and writes OUT, whose format follows its extension (.wav, .flac, .aiff,
+.ogg, ...). Without IN the built-in demo input is rendered (about 8 s of stereo
+music). Mono input feeds both plug-in inputs; of more channels the first two
+are used.
+
+options:
+  --program N|NAME     select a program by index or exact name
+  --set PARAM=VALUE    set a parameter (index or name, any case) to a normalized
+                       value 0..1, after the program; may be repeated
+  --block N            frames per processing call (default 512)
+  --tail SECONDS       silence appended so tails ring out (default 2 for the
+                       demo input, 0 for files)
+  --rate HZ            sample rate of the demo input (default 44100)
+  --format F           pcm16, pcm24 or float (default: the input's, pcm24 for
+                       the demo)
+  --write-input FILE   also save the demo input
+)";
+
+constexpr std::string_view kDemo = R"(usage: marvex demo [OUTDIR] [--rate HZ] [--block N] [--tail SECONDS]
+
+Writes the demo input to OUTDIR/demo-input.wav (OUTDIR defaults to ./out) and
+renders it through each plug-in that can be found by short name, with its
+first program, to OUTDIR/<name>.wav; prints the peak and RMS level of each.
+Plug-ins that are not built are skipped with a note.
+)";
+
+constexpr std::string_view kBench = R"(usage: marvex bench PLUGIN [options]
+
+Measures processReplacing on a noise-plus-tone input and compares it with a
+plain copy of the same buffers through the same loop, over several repetitions.
+Reports frames per second, the real-time factor and the cost relative to the
+copy, best and median.
+
+options:
+  --rate HZ            sample rate (default 44100)
+  --block N            frames per processing call (default 512)
+  --seconds S          total measuring time (default 2)
+  --program N|NAME     select a program first
+  --set PARAM=VALUE    set a parameter first; may be repeated
+)";
+
+constexpr std::string_view kHelp = R"(usage: marvex help [COMMAND]
+)";
+
+}  // namespace
+
+std::string_view generalUsage() { return kGeneral; }
+
+std::string_view commandUsage(std::string_view command) {
+    if (command == "info") return kInfo;
+    if (command == "render") return kRender;
+    if (command == "demo") return kDemo;
+    if (command == "bench") return kBench;
+    if (command == "help") return kHelp;
+    return {};
+}
+
+void printNote(const std::string& text) { std::fprintf(stderr, "marvex: note: %s\n", text.c_str()); }

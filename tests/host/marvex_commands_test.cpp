@@ -1,0 +1,156 @@
+// marvex info, bench, demo, help and the error paths, through the built program.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <fstream>
+#include <regex>
+
+#include "marvex_runner.h"
+
+namespace {
+
+class CommandTest : public ::testing::Test {
+protected:
+    ScratchDir dir;
+
+    void writeText(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+    void writeStereoWav(const std::string& name) {
+        writeAudio(dir / name, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::vector<float>(200, 0.0f));
+    }
+};
+
+TEST_F(CommandTest, InfoDescribesTheDelay) {
+    const RunResult run = runMarvex({"info", "delay"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string& out = run.out;
+    EXPECT_NE(out.find("Marvex Delay"), std::string::npos);
+    EXPECT_NE(out.find("Brenmoor"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(Unique ID:\s+MxDs \(0x4D784473\))")));
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(Flags:\s+24 \(CanMono CanReplacing\))")));
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(Inputs:\s+2\n)")));
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(1in1out yes, 1in2out yes, 2in2out yes)")));
+    EXPECT_NE(out.find("Programs (10):"), std::string::npos);
+    EXPECT_NE(out.find("Parameters (14):"), std::string::npos);
+    for (int p = 1; p <= 10; ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Basic Delay %02d", p);
+        EXPECT_NE(out.find(name), std::string::npos) << name;
+    }
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\*\s+0  Basic Delay 01)")));
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n\s+13  Mono\s+0\.0000  off)")));
+}
+
+TEST_F(CommandTest, InfoShowsTheChosenProgramAndSettings) {
+    const RunResult run =
+        runMarvex({"info", "delay", "--program", "Basic Delay 03", "--set", "delay l=0.25"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\*\s+2  Basic Delay 03)"))) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n\s+0  Delay L\s+0\.2500  500\n)"))) << run.out;
+}
+
+TEST_F(CommandTest, PluginPathEnvironmentComesFirst) {
+    std::filesystem::create_directories(dir / "first");
+    writeText("first/marvexdelay.so", "not a library");
+    const RunResult bogus =
+        runMarvex({"info", "delay"}, dir.path(), {"MARVEX_PLUGIN_PATH=/nonexistent:" + (dir / "first").string()});
+    EXPECT_EQ(bogus.status, 1);
+    EXPECT_NE(bogus.err.find((dir / "first").string()), std::string::npos) << bogus.err;
+
+    std::filesystem::create_directories(dir / "second");
+    std::filesystem::create_symlink(PLUGIN_PATH, dir / "second" / "marvexdelay.so");
+    const RunResult real = runMarvex({"info", "marvexdelay"}, dir.path(),
+                                     {"MARVEX_PLUGIN_PATH=" + (dir / "second").string()});
+    ASSERT_EQ(real.status, 0) << real.err;
+    EXPECT_NE(real.out.find((dir / "second").string()), std::string::npos);
+    // A path is taken as it is.
+    EXPECT_EQ(runMarvex({"info", PLUGIN_PATH}, dir.path()).status, 0);
+}
+
+TEST_F(CommandTest, BenchReportsThroughput) {
+    const RunResult run = runMarvex({"bench", "delay", "--seconds", "0.2", "--block", "256"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.out, match, std::regex(R"(plug-in\s+best\s+([0-9.]+) M frames/s)"))) << run.out;
+    EXPECT_GT(std::stod(match[1]), 0.0);
+    EXPECT_NE(run.out.find("plug-in  median"), std::string::npos);
+    EXPECT_NE(run.out.find("copy     best"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(plug-in time / copy time: [0-9.]+ \(best\))")));
+}
+
+TEST_F(CommandTest, DemoWritesInputAndEveryBuiltPlugin) {
+    const RunResult run = runMarvex({"demo", "demo-out", "--tail", "0.5"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const AudioData input = readAudio(dir / "demo-out" / "demo-input.wav");
+    EXPECT_EQ(input.channels, 2);
+    EXPECT_EQ(input.frames(), 8u * 44100u);
+    const AudioData delay = readAudio(dir / "demo-out" / "delay.wav");
+    EXPECT_EQ(delay.frames(), 8u * 44100u + 22050u);
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(delay\s+peak\s+-?[0-9.]+ dBFS\s+RMS\s+-?[0-9.]+ dBFS)")))
+        << run.out;
+}
+
+TEST_F(CommandTest, HelpForEveryCommand) {
+    const RunResult general = runMarvex({"--help"}, dir.path());
+    EXPECT_EQ(general.status, 0);
+    EXPECT_NE(general.out.find("usage: marvex"), std::string::npos);
+    for (const std::string command : {"info", "render", "demo", "bench"}) {
+        const RunResult viaHelp = runMarvex({"help", command}, dir.path());
+        const RunResult viaFlag = runMarvex({command, "--help"}, dir.path());
+        EXPECT_EQ(viaHelp.status, 0);
+        EXPECT_EQ(viaFlag.status, 0);
+        EXPECT_NE(viaHelp.out.find("usage: marvex " + command), std::string::npos);
+        EXPECT_EQ(viaHelp.out, viaFlag.out);
+    }
+    EXPECT_EQ(runMarvex({}, dir.path()).status, 2);
+}
+
+struct ErrorCase {
+    std::vector<std::string> args;
+    int status;
+    const char* mentions;
+};
+
+TEST_F(CommandTest, ErrorsGiveOneLineAndNoOutputFile) {
+    writeStereoWav("in.wav");
+    writeText("notes.txt", "just some text\n");
+    const ErrorCase cases[] = {
+        {{"render", "delay", "missing.wav", "out.wav"}, 1, "missing.wav"},
+        {{"render", "delay", "notes.txt", "out.wav"}, 1, "notes.txt"},
+        {{"render", "./notes.txt", "in.wav", "out.wav"}, 1, "notes.txt"},
+        {{"render", "./in.wav", "in.wav", "out.wav"}, 1, "in.wav"},
+        {{"render", "nosuchplugin", "in.wav", "out.wav"}, 1, "nosuchplugin"},
+        {{"render", "delay", "in.wav", "out.wav", "--set", "Wobble=0.5"}, 1, "Wobble"},
+        {{"render", "delay", "in.wav", "out.wav", "--set", "14=0.5"}, 1, "14"},
+        {{"render", "delay", "in.wav", "out.wav", "--set", "0=1.5"}, 2, "1.5"},
+        {{"render", "delay", "in.wav", "out.wav", "--set", "0"}, 2, "PARAM=VALUE"},
+        {{"render", "delay", "in.wav", "out.wav", "--program", "Basic Delay 11"}, 1, "Basic Delay 11"},
+        {{"render", "delay", "in.wav", "out.wav", "--program", "10"}, 1, "10"},
+        {{"render", "delay", "in.wav", "out.wav", "--block", "abc"}, 2, "abc"},
+        {{"render", "delay", "in.wav", "out.wav", "--block", "0"}, 2, "--block"},
+        {{"render", "delay", "in.wav", "out.wav", "--tail", "-1"}, 2, "--tail"},
+        {{"render", "delay", "in.wav", "out.wav", "--frobnicate"}, 2, "--frobnicate"},
+        {{"render", "delay", "in.wav", "out.wav", "--format", "pcm8"}, 2, "pcm8"},
+        {{"render", "delay", "in.wav", "out.wav", "--rate", "48000"}, 2, "--rate"},
+        {{"render", "delay", "in.wav", "out.xyz"}, 1, "out.xyz"},
+        {{"render", "delay", "in.wav", "in.wav"}, 1, "in.wav"},
+        {{"render", "delay"}, 2, "render"},
+        {{"info"}, 2, "info"},
+        {{"bench", "delay", "--seconds", "x"}, 2, "--seconds"},
+        {{"frobnicate"}, 2, "frobnicate"},
+    };
+    for (const ErrorCase& c : cases) {
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
+        const RunResult run = runMarvex(c.args, dir.path());
+        EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
+        EXPECT_EQ(lineCount(run.err), 1) << label << "\n" << run.err;
+        EXPECT_EQ(run.err.rfind("marvex: ", 0), 0u) << label << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << label << "\n" << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.wav")) << label;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.wav.partial")) << label;
+    }
+    // The input survived the attempt to render onto itself.
+    EXPECT_EQ(readAudio(dir / "in.wav").frames(), 100u);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "chorus_effect.h"
+
+#include <limits>
+
+namespace {
+
+// rate, depth, pan rate, mix, gain, pan, mono
+constexpr modulated::FactoryProgram kPrograms[modulated::kNumPrograms] = {
+    {"Gentle Chorus", {0.02f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f}},
+    {"Medium Chorus", {0.04f, 0.7f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f}},
+    {"Xtreme Chorus", {0.07f, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f}},
+    {"Pan Chorus", {0.02f, 0.5f, 0.02f, 0.5f, 0.5f, 0.5f, 0.0f}},
+    {"Pan Xtreme", {0.03f, 0.7f, 0.03f, 0.5f, 0.5f, 1.0f, 0.0f}},
+    {"Vibrator 1", {0.8f, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f}},
+    {"Vibrator 2", {1.0f, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f}},
+    {"Vibrator 3", {0.03f, 0.5f, 0.5f, 1.0f, 0.5f, 1.0f, 0.0f}},
+};
+
+}  // namespace
+
+constinit const ModulatedVariant ChorusEffect::kVariant = {
+    {"Marvex Chorus", "Marvex Chorus", fourCharId('M', 'X', 'c', 's')},
+    ModulationMode::Chorus,
+    false,                               // keeps sounding in stop
+    std::numeric_limits<float>::max(),  // depth 1 sweeps from about 0 to the ring length
+    "PanRate",
+    &ModulatedDelay::setPanRate,
+    kPrograms,
+};
+
+ChorusEffect::ChorusEffect(audioMasterCallback callback) : ModulatedEffect(callback, kVariant) {}

@@ -1,0 +1,29 @@
+#include "flanger_effect.h"
+
+namespace {
+
+// rate, depth, feedback, mix, gain, pan, mono
+constexpr modulated::FactoryProgram kPrograms[modulated::kNumPrograms] = {
+    {"Gentle Flanger", {0.02f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f}},
+    {"Medium Flanger", {0.04f, 0.7f, 0.7f, 0.5f, 0.5f, 0.0f, 0.0f}},
+    {"Xtreme Flanger", {0.07f, 1.0f, 0.9f, 0.5f, 0.5f, 0.0f, 0.0f}},
+    {"Pan Flanger", {0.02f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f}},
+    {"Pan Xtreme", {0.03f, 0.7f, 0.5f, 0.5f, 0.5f, 1.0f, 0.0f}},
+    {"Vibrator 1", {0.8f, 1.0f, 0.5f, 0.5f, 0.5f, 1.0f, 0.0f}},
+    {"Vibrator 2", {1.0f, 1.0f, 0.9f, 0.5f, 0.5f, 1.0f, 0.0f}},
+    {"Vibrator 3", {0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 1.0f, 0.0f}},
+};
+
+}  // namespace
+
+constinit const ModulatedVariant FlangerEffect::kVariant = {
+    {"Marvex Flanger", "Marvex Flanger", fourCharId('M', 'X', 'f', 's')},
+    ModulationMode::Flanger,
+    true,   // effFlagsNoSoundInStop
+    0.96f,  // at full depth the delay would touch the write position
+    "Feedback",
+    &ModulatedDelay::setFeedback,
+    kPrograms,
+};
+
+FlangerEffect::FlangerEffect(audioMasterCallback callback) : ModulatedEffect(callback, kVariant) {}

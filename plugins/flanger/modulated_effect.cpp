@@ -1,0 +1,195 @@
+#include "modulated_effect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "host_text.h"
+#include "sample_guard.h"
+
+using namespace modulated;
+
+namespace {
+
+constexpr float kGuard = 1e-20f;  // keeps the dry path out of subnormals
+
+std::int32_t engineRateOf(float hostRate) { return static_cast<std::int32_t>(engineRateFor(hostRate)); }
+
+// A held peak falls by 20 dB per second.
+double decayAt(std::int32_t rate) { return 1.0 / std::pow(10.0, 1.0 / static_cast<double>(rate)); }
+
+// Values just below a whole percentage show the lower number (0.7f shows 69).
+void percentText(char* text, float v) {
+    formatHostText(text, kVstMaxParamStrLen, "%d", static_cast<int>(static_cast<double>(v) * 100.0));
+}
+
+// A scale for the eye from -10.0 through 0.0 (unity) to 10.0, not decibels.
+void gainText(char* text, float v) {
+    if (v >= 0.5f)
+        formatHostText(text, kVstMaxParamStrLen, "%.1f", static_cast<double>((v - 0.5f) * 20.0f));
+    else
+        formatHostText(text, kVstMaxParamStrLen, "-%.1f", static_cast<double>((0.5f - v) * 20.0f));
+}
+
+}  // namespace
+
+ModulatedEffect::ModulatedEffect(audioMasterCallback callback, const ModulatedVariant& v)
+    : BankedEffect(callback, kNumPrograms, kNumParams, v.identity),
+      variant(v),
+      delay(v.mode, engineRateOf(getSampleRate())) {
+    setNumInputs(2);
+    setNumOutputs(2);
+    setCanMono(true);
+    setNoSoundInStop(variant.noSoundInStop);
+    // Overwritten by program 0 below.
+    const float presets[kNumParams] = {0.1f, 0.3f, 0.1f, 0.5f, 0.5f, 0.0f, 0.0f};
+    for (int i = 0; i < kNumParams; ++i) params[i] = presets[i];
+    applyRate();
+    setCanReplacing(true);
+    initPrograms();
+    setProgram(0);
+}
+
+ModulatedEffect::~ModulatedEffect() = default;
+
+void ModulatedEffect::initPrograms() {
+    for (VstInt32 p = 0; p < kNumPrograms; ++p) {
+        nameProgram(p, variant.programs[p].name);
+        fillProgram(p, variant.programs[p].values);
+    }
+}
+
+void ModulatedEffect::applyRate() {
+    const std::int32_t rate = engineRateOf(getSampleRate());
+    engineSampleRate = rate;
+    meterDecay = decayAt(rate);
+    delay.setSampleRate(rate);
+}
+
+void ModulatedEffect::sampleRateChanged() { applyRate(); }
+
+void ModulatedEffect::setParameter(VstInt32 index, float value) {
+    float stored = value;
+    switch (index) {
+        case kRate: delay.setRate(value); break;
+        case kDepth:
+            stored = std::min(value, variant.depthLimit);
+            delay.setDepth(stored);
+            break;
+        case kFeedback: (delay.*variant.applySecondParam)(value); break;
+        case kMix: break;
+        case kGain: gain = gainFor(value); break;
+        case kPan: delay.setPanAmount(value); break;
+        case kMono: break;
+        default: return;
+    }
+    params[index] = value;
+    storeInProgram(index, stored);
+}
+
+float ModulatedEffect::getParameter(VstInt32 index) {
+    if (validParameter(index)) return params[index];
+    switch (index) {
+        case kLfoReading: return lfoReading;
+        case kDepthReading: return depthReading;
+        case kPanReading: return panReading;
+        case kMeterLeft: return meterReading(peakLeft);
+        case kMeterRight: return meterReading(peakRight);
+        default: return 0.0f;
+    }
+}
+
+float ModulatedEffect::meterReading(float p) const {
+    if (!(p > 0.0f)) return 0.0f;
+    return std::pow(p, 1.0f / (p * 0.001f * static_cast<float>(engineSampleRate.load())));
+}
+
+void ModulatedEffect::process(float** inputs, float** outputs, VstInt32 frames) {
+    processBlock(inputs, outputs, frames, false);
+}
+
+void ModulatedEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    processBlock(inputs, outputs, frames, true);
+}
+
+VstInt32 ModulatedEffect::processBlock(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
+    if (frames <= 0 || !inputs || !outputs) return 0;
+    const float* inL = inputs[0];
+    const float* inR = inputs[1];
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+    if (!inL || !inR || !outL || !outR) return 0;
+
+    // Settings are taken once per block; a change lands on the next block.
+    delay.latchSettings();
+    const bool mono = params[kMono] != 0.0f;
+    const float mix = params[kMix];
+    const float dryShare = 1.0f - mix;
+    const float g = gain;
+    const double decay = meterDecay;
+    float pkL = peakLeft, pkR = peakRight;
+    float lfoR = lfoReading, depthR = depthReading, panR = panReading;
+
+    for (VstInt32 k = 0; k < frames; ++k) {
+        // The readings trail the engine by one frame.
+        lfoR = delay.getLfoDisplay();
+        depthR = delay.getDepthDisplay();
+        panR = delay.getPanDisplay();
+
+        const float rawL = finiteOrSilence(inL[k]);
+        const float rawR = finiteOrSilence(inR[k]);
+        float dryL = rawL, dryR = rawR;
+        if (mono) dryL = dryR = 0.5f * rawR + 0.5f * rawL;
+        dryL += kGuard;
+        dryR += kGuard;
+
+        float wetL, wetR;
+        delay.processSample(dryL, dryR, wetL, wetR);
+
+        const float mL = (dryShare * dryL + mix * wetL) * g;
+        const float mR = (dryShare * dryR + mix * wetR) * g;
+        if (replacing) {
+            outL[k] = mL;
+            outR[k] = mR;
+        } else {
+            outL[k] += mL;
+            outR[k] += mR;
+        }
+
+        // Signed peaks of what is now in the output; an infinite sample from a
+        // host's accumulating buffer must not stick in the meter.
+        const float sL = outL[k], sR = outR[k];
+        pkL = (sL > pkL && sL <= std::numeric_limits<float>::max()) ? sL : static_cast<float>(pkL * decay);
+        pkR = (sR > pkR && sR <= std::numeric_limits<float>::max()) ? sR : static_cast<float>(pkR * decay);
+    }
+
+    peakLeft = pkL;
+    peakRight = pkR;
+    lfoReading = lfoR;
+    depthReading = depthR;
+    panReading = panR;
+    return frames;
+}
+
+void ModulatedEffect::getParamName(VstInt32 index, char* text) {
+    static constexpr const char* kNames[kNumParams] = {"Rate", "Depth", nullptr, "Mix", "Gain", "Pan", "Mono"};
+    if (!validParameter(index)) return;
+    copyHostText(text, index == kFeedback ? variant.secondParamName : kNames[index], kVstMaxParamStrLen);
+}
+
+void ModulatedEffect::getParamLabel(VstInt32 index, char* text) {
+    if (!validParameter(index)) return;
+    // The percent read-outs are shares of each parameter's range; the gain
+    // scale and the switch have no unit.
+    copyHostText(text, (index == kGain || index == kMono) ? "" : "%", kVstMaxParamStrLen);
+}
+
+void ModulatedEffect::getParamDisplay(VstInt32 index, char* text) {
+    if (!validParameter(index)) return;
+    const float v = params[index];
+    switch (index) {
+        case kGain: gainText(text, v); break;
+        case kMono: copyHostText(text, v != 0.0f ? "on" : "off", kVstMaxParamStrLen); break;
+        default: percentText(text, v);
+    }
+}

@@ -1,0 +1,101 @@
+// What the flanger and the chorus effect classes share: the engine, seven
+// parameters, a bank of eight programs, the per-frame processing loop around
+// the engine (mono switch, mix, gain, accumulate or replace, output peaks) and
+// the editor readings at indices 20 to 24. Each plug-in describes itself in a
+// ModulatedVariant; that table is the one place where the two differ.
+#pragma once
+
+#include <cstdint>
+
+#include "banked_effect.h"
+#include "modulated_delay.h"
+#include "relaxed.h"
+
+namespace modulated {
+
+enum Param : int {
+    kRate = 0,
+    kDepth,
+    kFeedback,  // the flanger's feedback, the chorus's pan rate
+    kMix,
+    kGain,
+    kPan,
+    kMono,
+    kNumParams,
+    kPanRate = kFeedback,
+    // Read-only readings for the editor.
+    kLfoReading = 20,
+    kDepthReading,
+    kPanReading,
+    kMeterLeft,
+    kMeterRight,
+};
+
+constexpr int kNumPrograms = 8;
+
+struct FactoryProgram {
+    const char* name;
+    float values[kNumParams];
+};
+
+// Linear output gain of the gain parameter: 0 at 0, unity at 0.5, 11 at 1.
+constexpr float gainFor(float v) { return v >= 0.5f ? (v - 0.5f) * 20.0f + 1.0f : 2.0f * v; }
+
+}  // namespace modulated
+
+struct ModulatedVariant {
+    EffectIdentity identity;
+    ModulationMode mode;
+    bool noSoundInStop;
+    // Largest depth given to the engine; the current program keeps the
+    // limited value while getParameter keeps the one set.
+    float depthLimit;
+    // Parameter 2: its host name and the engine setter it drives.
+    const char* secondParamName;
+    void (ModulatedDelay::*applySecondParam)(float);
+    const modulated::FactoryProgram* programs;  // kNumPrograms of them
+};
+
+class ModulatedEffect : public BankedEffect {
+public:
+    ModulatedEffect(audioMasterCallback callback, const ModulatedVariant& variant);
+    ~ModulatedEffect() override;
+
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void process(float** inputs, float** outputs, VstInt32 frames) override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
+    void getParamLabel(VstInt32 index, char* text) override;
+    void getParamDisplay(VstInt32 index, char* text) override;
+    void getParamName(VstInt32 index, char* text) override;
+    void onMainsOff() override {}
+    void onMainsOn() override {}
+
+    // The processing loop; answers the frame count.
+    virtual VstInt32 processBlock(float** inputs, float** outputs, VstInt32 frames, bool replacing);
+    virtual void initPrograms();
+
+    // For inspection.
+    const ModulatedDelay& engine() const { return delay; }
+    float outputGain() const { return gain; }
+    float peak(int channel) const { return channel == 0 ? peakLeft : peakRight; }
+    std::int32_t engineRate() const { return engineSampleRate; }
+    double decayPerFrame() const { return meterDecay; }
+    // Meter mapping of a held peak: P^(1 / (P x 0.001 x rate)); 0 reads 0.
+    float meterReading(float peakValue) const;
+
+protected:
+    void sampleRateChanged() override;
+
+private:
+    void applyRate();
+
+    const ModulatedVariant& variant;
+    ModulatedDelay delay;
+    Relaxed<std::int32_t> engineSampleRate{ModulatedDelay::kReferenceRate};
+    Relaxed<float> params[modulated::kNumParams];
+    Relaxed<float> gain{0.5f};
+    Relaxed<float> lfoReading{0.0f}, depthReading{0.0f}, panReading{1.0f};
+    Relaxed<float> peakLeft{0.0f}, peakRight{0.0f};
+    Relaxed<double> meterDecay{0.0};
+};

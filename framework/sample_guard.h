@@ -4,9 +4,14 @@
 
 #include <cmath>
 
-// Non-finite input samples are treated as silence so that one bad block cannot
-// poison delay lines, filters or meters for the rest of the session.
-inline float finiteOrSilence(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+// Input samples no audio signal has (NaN, infinities, and magnitudes so large
+// that feedback paths would overflow to infinity) are treated as silence, so
+// that one bad block cannot poison delay lines, filters or meters for the rest
+// of the session. The bound is 180 dB above full scale.
+constexpr float kMaxSampleMagnitude = 1.0e9f;
+inline float finiteOrSilence(float x) noexcept {
+    return (x > -kMaxSampleMagnitude && x < kMaxSampleMagnitude) ? x : 0.0f;
+}
 
 // Normalized parameter from the host: clamped into 0..1. Returns false for NaN,
 // which the caller ignores.

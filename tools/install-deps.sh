@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev valgrind
 )
 
 missing=()

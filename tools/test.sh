@@ -1,8 +1,49 @@
 #!/usr/bin/env bash
-# The whole test suite: install what is needed, build, run every test.
+# The whole test suite: installs what is needed, then
+#   1. builds and runs the unit and end-to-end tests,
+#   2. validates the five plug-ins with `marvex validate`,
+#   3. runs the tests again built with AddressSanitizer + UndefinedBehaviorSanitizer,
+#   4. runs the thread checks built with ThreadSanitizer,
+#   5. renders through every plug-in under valgrind memcheck,
+#   6. fuzzes each plug-in for MARVEX_FUZZ_SECONDS (default 60) with libFuzzer.
+# `tools/test.sh --quick` runs step 1 only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="${MARVEX_JOBS:-$(nproc)}"
+quick=0
+[[ "${1:-}" == "--quick" ]] && quick=1
+
+stage() { printf '\n==> %s\n' "$*"; }
+plugins=(delay reverb flanger chorus compressor)
+
+stage "dependencies"
 "$root/tools/install-deps.sh"
+
+stage "build and unit tests"
 "$root/tools/build.sh"
-cd "$root/build"
-ctest --output-on-failure -j "${MARVEX_JOBS:-$(nproc)}"
+(cd "$root/build" && ctest --output-on-failure -j "$jobs")
+((quick)) && exit 0
+
+marvex="$root/build/bin/marvex"
+if "$marvex" help validate >/dev/null 2>&1; then
+  stage "validate"
+  "$marvex" validate "${plugins[@]}"
+fi
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer"
+MARVEX_BUILD_DIR="$root/build-asan" "$root/tools/build.sh" -DMARVEX_SANITIZE=address,undefined
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
+
+stage "ThreadSanitizer"
+tsan="$root/build-tsan"
+cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVEX_SANITIZE=thread >/dev/null
+cmake --build "$tsan" -j "$jobs" --target family_tests delay_tests
+TSAN_OPTIONS=halt_on_error=1 "$tsan/bin/family_tests" --gtest_filter='*Threads*'
+TSAN_OPTIONS=halt_on_error=1 "$tsan/bin/delay_tests" --gtest_filter='*Threads*'
+
+stage "valgrind memcheck"
+valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+  "$marvex" demo "$root/build/valgrind-demo" --tail 0.5
+
+stage "fuzzing"
+"$root/tools/fuzz.sh" "${MARVEX_FUZZ_SECONDS:-60}" "${plugins[@]}"

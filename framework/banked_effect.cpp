@@ -1,5 +1,6 @@
 #include "banked_effect.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "editor_base.h"
@@ -77,6 +78,14 @@ void BankedEffect::storeInProgram(VstInt32 index, float value) {
 
 void BankedEffect::nameProgram(VstInt32 program, const char* name) {
     if (program >= 0 && program < numPrograms) copyHostText(bank[program].name, name, ProgramSlot::kNameSize - 1);
+}
+
+void BankedEffect::nameProgramsNumbered(const char* stem) {
+    for (VstInt32 p = 0; p < numPrograms; ++p) {
+        char name[ProgramSlot::kNameSize];
+        std::snprintf(name, sizeof name, "%s %02d", stem, static_cast<int>(p + 1));
+        nameProgram(p, name);
+    }
 }
 
 void BankedEffect::fillProgram(VstInt32 program, const float* values) {

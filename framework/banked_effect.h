@@ -49,6 +49,8 @@ protected:
     // Stores a value into the current program's entry.
     void storeInProgram(VstInt32 index, float value);
     void nameProgram(VstInt32 program, const char* name);
+    // Names every program "<stem> NN", NN counting from 01.
+    void nameProgramsNumbered(const char* stem);
     // Fills one program's values (numParams of them).
     void fillProgram(VstInt32 program, const float* values);
     // Tells the editor, when there is one, that a parameter changed.

@@ -37,3 +37,5 @@ VstIntPtr EditorBase::setKnobStyle(VstIntPtr mode) {
 }
 
 void EditorBase::parameterChanged(VstInt32, float) { requestRefresh(); }
+
+bool EditorBase::snapshot(EditorSnapshotRequest&) { return false; }

@@ -2,7 +2,10 @@
 // for the editor requests. The toolkit's GuiEditor builds on it.
 #pragma once
 
+#include "relaxed.h"
 #include "vst_abi.h"
+
+struct EditorSnapshotRequest;
 
 class EffectBase;
 
@@ -26,6 +29,8 @@ public:
     virtual VstIntPtr setKnobStyle(VstIntPtr mode);
     // Parameter changes from the effect (host, program change or editor).
     virtual void parameterChanged(VstInt32 index, float value);
+    // A picture of the editor without a display; false when it cannot give one.
+    virtual bool snapshot(EditorSnapshotRequest& request);
 
     EffectBase* getEffect() const { return effect; }
     void* getParentWindow() const { return parentWindow; }
@@ -33,5 +38,6 @@ public:
 protected:
     EffectBase* effect;
     void* parentWindow = nullptr;
-    int refreshRequested = 0;
+    // Set from whichever thread changes a parameter, cleared by the idle.
+    Relaxed<int> refreshRequested{0};
 };

@@ -1,6 +1,7 @@
 #include "effect_base_ext.h"
 
 #include "editor_base.h"
+#include "editor_snapshot_request.h"
 
 EffectBaseExt::EffectBaseExt(audioMasterCallback callback, VstInt32 programs, VstInt32 params)
     : EffectBase(callback, programs, params) {}
@@ -168,7 +169,11 @@ bool EffectBaseExt::getErrorText(char*) { return false; }
 bool EffectBaseExt::getVendorString(char*) { return false; }
 bool EffectBaseExt::getProductString(char*) { return false; }
 VstInt32 EffectBaseExt::getVendorVersion() { return 0; }
-VstIntPtr EffectBaseExt::vendorSpecific(VstInt32, VstIntPtr, void*, float) { return 0; }
+VstIntPtr EffectBaseExt::vendorSpecific(VstInt32 index, VstIntPtr, void* ptr, float) {
+    if (index == kEditorSnapshotRequest && ptr && editor)
+        return editor->snapshot(*static_cast<EditorSnapshotRequest*>(ptr)) ? 1 : 0;
+    return 0;
+}
 VstInt32 EffectBaseExt::canDo(char*) { return 0; }
 void* EffectBaseExt::getIcon() { return nullptr; }
 bool EffectBaseExt::setViewPosition(VstInt32, VstInt32) { return false; }

@@ -8,6 +8,8 @@ packages=(
   libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
+  libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev libpng-dev
+  xvfb xauth fonts-liberation fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,119 @@
+// The editor's top-level widget: it owns the child widgets, draws the
+// background bitmap and routes painting, pointer input and dropped files to
+// its children. With a parent window (an X11 window id from effEditOpen) it
+// creates a child window inside it; without one it draws only into its
+// backing surface (headless use: screenshots, tests).
+#pragma once
+
+#include <cstdint>
+
+#include "canvas.h"
+#include "pixel_surface.h"
+#include "widget.h"
+
+class GuiEditor;
+class SkinBitmap;
+
+namespace x11 {
+class WindowSurface;
+}
+
+class EditorWindow : public Widget {
+public:
+    EditorWindow(const PixelRect& bounds, void* parentWindow, GuiEditor* editor);
+    ~EditorWindow() override;
+
+    void draw(Canvas& canvas) override;
+    void mouseDown(Canvas& canvas, PixelPoint where) override;
+    void redrawIfDirty(Canvas& canvas) override;
+    bool acceptDrop(const char* const* items, int count, int kind, PixelPoint where) override;
+
+    virtual bool addChild(Widget* widget);
+    // The widget is not destroyed.
+    virtual bool removeChild(Widget* widget);
+    // Destroys every child.
+    virtual bool removeAllChildren();
+    virtual bool hasChild(Widget* widget) const;
+
+    void createNativeWindow();
+    void setDropEnabled(bool enabled);
+    // Redraws the dirty children, once the first full paint has happened.
+    void redrawDirty();
+    // Draws widget if it is a child, else the whole window.
+    void redrawNow(Widget* widget = nullptr);
+    void setBackground(SkinBitmap* bitmap);
+    SkinBitmap* getBackground() const { return background; }
+    void notifyBeginEdit(std::int32_t tag);
+    void notifyEndEdit(std::int32_t tag);
+    void getMousePosition(PixelPoint& point);
+
+    // What a paint (Expose) event does: a full draw, shown at once.
+    void paint();
+
+    // Pointer input: from the window's X events, or synthesized by a caller
+    // (headless use, tests). buttons is the MouseButtons state with the event
+    // applied (a press includes its button, a release no longer does).
+    void pointerDown(PixelPoint where, MouseButtons buttons);
+    void pointerMoved(PixelPoint where, MouseButtons buttons);
+    void pointerUp(PixelPoint where, MouseButtons buttons);
+    // Files dropped at where (window coordinates); what acceptDrop answered.
+    bool dropFiles(const char* const* names, int count, PixelPoint where);
+    // A widget's mouseDown asks for the rest of the gesture.
+    void beginTracking(Widget* widget);
+    Widget* trackingWidget() const { return tracking; }
+
+    // Buttons and pointer position: the current event's while one is being
+    // handled, else the X pointer (native) or the last synthesized input.
+    MouseButtons pointerButtons() const;
+    PixelPoint pointerPosition() const;
+
+    GuiEditor* getEditor() const { return editor; }
+    void detachEditor() { editor = nullptr; }
+    bool isOpen() const { return open; }
+    bool isFirstPaintPending() const { return firstPaintPending; }
+    bool isDropEnabled() const { return dropEnabled; }
+    NativeWindow getNativeHandle() const { return nativeHandle; }
+    NativeWindow getParentHandle() const { return parentHandle; }
+    std::int32_t getChildCount() const { return childCount; }
+    Widget* getChild(std::int32_t i) const { return i >= 0 && i < childCount ? children[i] : nullptr; }
+
+    // The surface every canvas of this window draws into.
+    PixelSurface* backingSurface() { return &backing; }
+    // Shows what was drawn into the backing surface since the last call.
+    void presentDrawing();
+
+    // Pending X events of every editor window of this plug-in: handled now.
+    static void processPendingEvents();
+    // One pending paint event of this plug-in's windows, if any; true if one was handled.
+    static bool dispatchOnePaint();
+    // Called by the native layer when X destroyed the window (e.g. with its parent).
+    void nativeWindowDestroyed();
+
+private:
+    struct PointerEvent {
+        PixelPoint where{};
+        MouseButtons buttons = 0;
+    };
+    // Runs one pointer event: sets the state Canvas reads while it is handled.
+    template <typename Fn>
+    void withPointerEvent(PixelPoint where, MouseButtons buttons, Fn&& handle);
+    void endTracking(bool cancelled);
+
+    GuiEditor* editor;
+    NativeWindow parentHandle;
+    SkinBitmap* background = nullptr;
+    std::int32_t childCount = 0;
+    std::int32_t childCapacity = 0;
+    Widget** children = nullptr;
+    bool firstPaintPending = true;
+    bool open = true;
+    bool dropEnabled = false;
+    NativeWindow nativeHandle = 0;
+
+    PixelSurface backing;
+    x11::WindowSurface* native = nullptr;
+    Widget* tracking = nullptr;
+    bool inEvent = false;
+    PointerEvent currentEvent;
+    PointerEvent lastSynthesized;
+};

@@ -1,0 +1,415 @@
+// The toolkit on a real X server (an Xvfb the test starts on a free display):
+// a recording host opens the test editor in its window, XTest drags a fader,
+// the window's pixels match the headless rendering; files dropped over XDND
+// arrive by name; two plug-in modules show their editors side by side.
+// gtest first: the X headers define macros (None, Bool) that clash with it.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "editor_snapshot.h"
+#include "gui_test_support.h"
+#include "test_editor.h"
+#include "test_effect.h"
+#include "x11_platform.h"
+
+using namespace guitest;
+
+namespace {
+
+std::string findProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = dir + "/" + name;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+// An Xvfb on a display number it picks itself; killed when this goes away.
+class Xvfb {
+public:
+    bool start() {
+        const std::string program = findProgram("Xvfb");
+        if (program.empty()) return false;
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                dup2(quiet, 1);
+                dup2(quiet, 2);
+            }
+            const std::string fd = std::to_string(fds[1]);
+            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        display = ":" + number;
+        return true;
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string display;
+
+private:
+    pid_t pid = -1;
+};
+
+class OnXvfb : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.start()) GTEST_SKIP() << "Xvfb is not installed";
+        setenv("DISPLAY", server.display.c_str(), 1);
+        host = XOpenDisplay(server.display.c_str());
+        ASSERT_NE(host, nullptr);
+        hostCalls().clear();
+    }
+    void TearDown() override {
+        if (host) XCloseDisplay(host);
+    }
+
+    Window makeParent(int x, int y, int w, int h) {
+        XSetWindowAttributes a{};
+        a.background_pixel = 0x202020;
+        a.override_redirect = True;  // no window manager: stays where it is put
+        const Window parent = XCreateWindow(host, DefaultRootWindow(host), x, y, static_cast<unsigned>(w),
+                                            static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                            CWBackPixel | CWOverrideRedirect, &a);
+        XMapRaised(host, parent);
+        XSync(host, False);
+        return parent;
+    }
+
+    // Runs idle until done() holds, at most for two seconds.
+    static bool idleUntil(const std::function<void()>& idle, const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            idle();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    PixelPoint rootOf(Window w) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(host, w, DefaultRootWindow(host), 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+
+    Xvfb server;
+    Display* host = nullptr;
+};
+
+VstIntPtr dispatch(AEffect* a, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr) {
+    return a->dispatcher(a, opcode, 0, value, ptr, 0.0f);
+}
+
+void* asParent(Window w) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(w)); }
+
+// Files dropped on the widget, as names.
+class DropProbe : public Widget {
+public:
+    explicit DropProbe(std::vector<std::string>& sink) : Widget({0, 0, 160, 120}), names(sink) {}
+    bool acceptDrop(const char* const* items, int count, int kind, PixelPoint where) override {
+        for (int i = 0; i < count; ++i) names.push_back(items[i]);
+        at = where;
+        return kind == 0;
+    }
+    std::vector<std::string>& names;
+    PixelPoint at{};
+};
+
+}  // namespace
+
+TEST_F(OnXvfb, RecordingHostDragsAFaderAndTheWindowMatchesTheHeadlessPicture) {
+    const Window parent = makeParent(30, 40, 200, 150);
+    TestEffect effect(recordingHost);
+    AEffect* record = effect.getAeffect();
+    ASSERT_EQ(dispatch(record, effEditOpen, 0, asParent(parent)), 1);
+    auto& editor = dynamic_cast<TestEditor&>(*effect.editorObject());
+    EditorWindow& window = *editor.getWindow();
+    ASSERT_NE(window.getNativeHandle(), 0u);
+    EXPECT_TRUE(window.isDropEnabled());
+    ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); }, [&] { return !window.isFirstPaintPending(); }));
+
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(host, &event, &error, &major, &minor));
+    const PixelPoint origin = rootOf(static_cast<Window>(window.getNativeHandle()));
+    // Level fader: grab point 24, travel 80 pixels, origin at the bottom.
+    XTestFakeMotionEvent(host, -1, origin.x + 30, origin.y + 64, 0);
+    XTestFakeButtonEvent(host, 1, True, 0);
+    XTestFakeMotionEvent(host, -1, origin.x + 30, origin.y + 74, 0);
+    XTestFakeMotionEvent(host, -1, origin.x + 30, origin.y + 84, 0);
+    XTestFakeButtonEvent(host, 1, False, 0);
+    XSync(host, False);
+    ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); },
+                          [&] { return countOpcode(audioMasterEndEdit) == 1; }));
+
+    std::vector<HostCall> edits;
+    for (const HostCall& c : hostCalls())
+        if (c.opcode != audioMasterIdle) edits.push_back(c);
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().opcode, audioMasterBeginEdit);
+    EXPECT_EQ(edits.back().opcode, audioMasterEndEdit);
+    for (std::size_t i = 1; i + 1 < edits.size(); ++i) {
+        EXPECT_EQ(edits[i].opcode, audioMasterAutomate);
+        EXPECT_EQ(edits[i].index, kLevel);
+    }
+    EXPECT_FLOAT_EQ(edits[edits.size() - 2].opt, 0.25f);
+    EXPECT_FLOAT_EQ(effect.getParameter(kLevel), 0.25f);
+
+    // Enough idles for the meter to fall from its first paint to the reading (0).
+    for (int i = 0; i < 15; ++i) dispatch(record, effEditIdle);
+    XImage* shot = XGetImage(host, static_cast<Window>(window.getNativeHandle()), 0, 0, 160, 120, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+
+    TestEffect twin(recordingHost);
+    for (VstInt32 i = 0; i < kNumParams; ++i) twin.setParameter(i, effect.getParameter(i));
+    dispatch(twin.getAeffect(), effEditOpen);
+    auto& twinEditor = dynamic_cast<TestEditor&>(*twin.editorObject());
+    twinEditor.getWindow()->paint();
+    dispatch(twin.getAeffect(), effEditIdle);
+    RgbaImage expected;
+    ASSERT_TRUE(renderEditor(twinEditor, expected));
+    int differing = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const unsigned long p = XGetPixel(shot, x, y) & 0xFFFFFF;
+            const std::uint8_t* e = &expected.pixels[static_cast<std::size_t>((y * 160 + x) * 4)];
+            const unsigned long want = (static_cast<unsigned long>(e[0]) << 16) | (static_cast<unsigned long>(e[1]) << 8) | e[2];
+            differing += p != want;
+        }
+    XDestroyImage(shot);
+    EXPECT_EQ(differing, 0);
+
+    dispatch(record, effEditClose);
+    EXPECT_EQ(x11::openWindowCount(), 0);
+    XDestroyWindow(host, parent);
+}
+
+TEST_F(OnXvfb, FilesDroppedOverXdndArriveByNameWithLinksResolved) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("marvex_drop_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "take one.wav") << "x";
+    std::ofstream(dir / "target.wav") << "x";
+    fs::create_symlink(dir / "target.wav", dir / "link.wav");
+    const std::string uris = "# a comment\r\nfile://" + (dir / "take%20one.wav").string() + "\r\nhttp://example.invalid/x\r\nfile:" +
+                             (dir / "link.wav").string() + "\r\n";
+
+    const Window parent = makeParent(0, 0, 200, 150);
+    TestEffect effect(recordingHost);
+    AEffect* record = effect.getAeffect();
+    dispatch(record, effEditOpen, 0, asParent(parent));
+    auto& editor = dynamic_cast<TestEditor&>(*effect.editorObject());
+    std::vector<std::string> dropped;
+    auto* probe = new DropProbe(dropped);
+    editor.getWindow()->addChild(probe);
+    const auto target = static_cast<Window>(editor.getWindow()->getNativeHandle());
+    dispatch(record, effEditIdle);
+
+    // The test plays the drag source.
+    const Window source = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(host, "XdndSelection", False);
+    const Atom uriList = XInternAtom(host, "text/uri-list", False);
+    const Atom status = XInternAtom(host, "XdndStatus", False);
+    const Atom finished = XInternAtom(host, "XdndFinished", False);
+    const Atom move = XInternAtom(host, "XdndActionMove", False);
+    const Atom copy = XInternAtom(host, "XdndActionCopy", False);
+    XSetSelectionOwner(host, selection, source, CurrentTime);
+    const auto send = [&](const char* type, long l1, long l2, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = XInternAtom(host, type, False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(host, target, False, NoEventMask, &e);
+        XSync(host, False);
+    };
+    XEvent answer{};
+    bool gotStatus = false, gotFinished = false;
+    const auto serveSource = [&] {
+        dispatch(record, effEditIdle);
+        while (XPending(host)) {
+            XEvent e;
+            XNextEvent(host, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == status) {
+                gotStatus = true;
+                answer = e;
+            } else if (e.type == ClientMessage && e.xclient.message_type == finished) {
+                gotFinished = true;
+                answer = e;
+            } else if (e.type == SelectionRequest) {
+                const XSelectionRequestEvent& r = e.xselectionrequest;
+                XChangeProperty(host, r.requestor, r.property, uriList, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = r.requestor;
+                reply.xselection.selection = r.selection;
+                reply.xselection.target = r.target;
+                reply.xselection.property = r.property;
+                reply.xselection.time = r.time;
+                XSendEvent(host, r.requestor, False, NoEventMask, &reply);
+                XSync(host, False);
+            }
+        }
+    };
+    const PixelPoint origin = rootOf(target);
+    send("XdndEnter", 5L << 24, static_cast<long>(uriList), 0);
+    send("XdndPosition", 0, ((origin.x + 40L) << 16) | (origin.y + 30L), static_cast<long>(copy));
+    ASSERT_TRUE(idleUntil(serveSource, [&] { return gotStatus; }));
+    EXPECT_EQ(answer.xclient.data.l[1] & 1, 1);                       // accepted
+    EXPECT_EQ(static_cast<Atom>(answer.xclient.data.l[4]), move);  // over the whole window: move
+    send("XdndDrop", 0, CurrentTime, 0);
+    ASSERT_TRUE(idleUntil(serveSource, [&] { return gotFinished; }));
+    EXPECT_EQ(answer.xclient.data.l[1] & 1, 1);
+    EXPECT_EQ(static_cast<Atom>(answer.xclient.data.l[2]), copy);  // reported as a copy: nothing was moved
+
+    const std::string resolved = fs::canonical(dir / "target.wav").string();
+    EXPECT_EQ(dropped, (std::vector<std::string>{(dir / "take one.wav").string(), resolved}));
+    EXPECT_EQ(probe->at, (PixelPoint{40, 30}));
+
+    dispatch(record, effEditClose);
+    XDestroyWindow(host, source);
+    XDestroyWindow(host, parent);
+    fs::remove_all(dir);
+}
+
+TEST_F(OnXvfb, TheHostDestroyingItsWindowFirstIsHarmless) {
+    const Window parent = makeParent(0, 0, 200, 150);
+    TestEffect effect(recordingHost);
+    AEffect* record = effect.getAeffect();
+    dispatch(record, effEditOpen, 0, asParent(parent));
+    auto& editor = dynamic_cast<TestEditor&>(*effect.editorObject());
+    dispatch(record, effEditIdle);
+    XDestroyWindow(host, parent);  // our child goes with it
+    XSync(host, False);
+    record->setParameter(record, kPan, 0.7f);
+    ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); }, [&] { return !editor.getWindow()->isOpen(); }));
+    editor.redrawWindow();  // draws into the surface; nothing reaches X
+    dispatch(record, effEditClose);
+    // A parent that is no window at all: no native window, no X error.
+    dispatch(record, effEditOpen, 0, asParent(0x7FFFFF));
+    EXPECT_EQ(editor.getWindow()->getNativeHandle(), 0u);
+    dispatch(record, effEditClose);
+}
+
+TEST_F(OnXvfb, TwoPluginModulesShowTheirEditorsAtTheSameTimeAndExportOnlyTheirEntries) {
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(testing::TempDir()) / ("marvex_gui_testplug_" + std::to_string(getpid()) + ".so");
+    fs::copy_file(TEST_PLUGIN_PATH, copy, fs::copy_options::overwrite_existing);
+    const std::string modulePaths[2] = {TEST_PLUGIN_PATH, copy.string()};
+    void* modules[2] = {};
+    AEffect* effects[2] = {};
+    Window parents[2] = {};
+    for (int m = 0; m < 2; ++m) {
+        modules[m] = dlopen(modulePaths[m].c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(modules[m], nullptr) << dlerror();
+        ASSERT_NE(dlsym(modules[m], "main"), nullptr);
+        EXPECT_EQ(dlsym(modules[m], "_ZN10SkinBitmap7releaseEv"), nullptr);  // the toolkit stays hidden
+        EXPECT_EQ(dlsym(modules[m], "_Z16findSkinResourcej"), nullptr);
+        using Entry = AEffect* (*)(audioMasterCallback);
+        auto entry = reinterpret_cast<Entry>(dlsym(modules[m], "VSTPluginMain"));
+        ASSERT_NE(entry, nullptr);
+        effects[m] = entry(recordingHost);
+        ASSERT_NE(effects[m], nullptr);
+        EXPECT_TRUE(effects[m]->flags & effFlagsHasEditor);
+        parents[m] = makeParent(m * 220, 0, 200, 150);
+        ERect* rect = nullptr;
+        dispatch(effects[m], effEditGetRect, 0, &rect);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->right, 160);
+        EXPECT_EQ(dispatch(effects[m], effEditOpen, 0, asParent(parents[m])), 1);
+    }
+    // Each module has its own connection: idling one paints only its own window.
+    for (int m = 0; m < 2; ++m) {
+        const auto painted = [&] {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            XQueryTree(host, parents[m], &root, &parent, &children, &count);
+            if (count != 1) {
+                if (children) XFree(children);
+                return false;
+            }
+            XImage* corner = XGetImage(host, children[0], 0, 0, 1, 1, AllPlanes, ZPixmap);
+            XFree(children);
+            const bool framed = corner && (XGetPixel(corner, 0, 0) & 0xFFFFFF) == 0xA0AABE;
+            if (corner) XDestroyImage(corner);
+            return framed;
+        };
+        EXPECT_TRUE(idleUntil([&] { dispatch(effects[m], effEditIdle); }, painted)) << m;
+    }
+    for (int cycle = 0; cycle < 20; ++cycle) {  // reopen under X without leaking windows
+        dispatch(effects[0], effEditClose);
+        dispatch(effects[0], effEditOpen, 0, asParent(parents[0]));
+        dispatch(effects[0], effEditIdle);
+    }
+    for (int m = 0; m < 2; ++m) {
+        dispatch(effects[m], effEditClose);
+        dispatch(effects[m], effClose);
+        dlclose(modules[m]);
+        XDestroyWindow(host, parents[m]);
+    }
+    fs::remove(copy);
+
+    // The module's dynamic symbol table holds the two entry points and nothing of the toolkit.
+    const std::string nm = findProgram("nm");
+    if (nm.empty()) return;
+    const std::string command = nm + " -D --defined-only " + std::string(TEST_PLUGIN_PATH);
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string symbols;
+    char line[512];
+    while (fgets(line, sizeof line, out)) symbols += line;
+    pclose(out);
+    EXPECT_NE(symbols.find(" VSTPluginMain"), std::string::npos);
+    EXPECT_NE(symbols.find(" main"), std::string::npos);
+    for (const char* hidden : {"SkinBitmap", "EditorWindow", "Canvas", "Fader", "GuiEditor", "EffectBase"})
+        EXPECT_EQ(symbols.find(hidden), std::string::npos) << hidden;
+}

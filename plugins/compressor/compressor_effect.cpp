@@ -38,11 +38,7 @@ CompressorEffect::CompressorEffect(audioMasterCallback callback)
     for (int m = 0; m < kNumMeters; ++m) meters[m] = (m == kGainLeft || m == kGainRight) ? 1.0f : 0.0f;
     applyRate();
     setCanReplacing(true);
-    for (VstInt32 p = 0; p < kNumPrograms; ++p) {
-        char name[ProgramSlot::kNameSize];
-        std::snprintf(name, sizeof name, "Basic Compressor %02d", static_cast<int>(p + 1));
-        nameProgram(p, name);
-    }
+    nameProgramsNumbered("Basic Compressor");
     initPrograms();
     setProgram(0);
 }

@@ -30,11 +30,7 @@ void DelayEffect::initEngine() {
     ring = std::make_unique<DelayLine>(2 * static_cast<std::int32_t>(kMaxEngineRate));
     applyRate();
     setCanReplacing(true);
-    for (VstInt32 p = 0; p < kNumPrograms; ++p) {
-        char name[ProgramSlot::kNameSize];
-        std::snprintf(name, sizeof name, "Basic Delay %02d", static_cast<int>(p + 1));
-        nameProgram(p, name);
-    }
+    nameProgramsNumbered("Basic Delay");
     initPrograms();
     setProgram(0);
 }

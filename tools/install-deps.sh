@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev valgrind
   libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev libpng-dev
   xvfb xauth fonts-liberation fonts-dejavu-core
+  python3-pil
 )
 
 missing=()

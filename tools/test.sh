@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is needed, then
-#   1. builds and runs the unit and end-to-end tests,
+#   1. builds and runs the unit and end-to-end tests (editor tests under Xvfb included),
+#      and checks the committed skins against their drawing program,
 #   2. validates the five plug-ins with `marvex validate`,
 #   3. runs the tests again built with AddressSanitizer + UndefinedBehaviorSanitizer,
 #   4. runs the thread checks built with ThreadSanitizer,
@@ -23,6 +24,9 @@ stage "build and unit tests"
 "$root/tools/build.sh"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
 ((quick)) && exit 0
+
+stage "skins"
+/usr/bin/python3 "$root/tools/skins/test_skins.py"
 
 marvex="$root/build/bin/marvex"
 if "$marvex" help validate >/dev/null 2>&1; then

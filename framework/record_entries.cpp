@@ -1,6 +1,7 @@
 #include "record_entries.h"
 
 #include "effect_base.h"
+#include "float_environment.h"
 #include "sample_guard.h"
 
 namespace {
@@ -36,6 +37,7 @@ VstIntPtr VSTCALLBACK recordDispatcher(AEffect* effect, VstInt32 opcode, VstInt3
 void VSTCALLBACK recordProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     EffectBase* object = EffectBase::fromAeffect(effect);
     if (!object || !usableBlock(effect, inputs, outputs, frames)) return;
+    ScopedFlushToZero flush;
     try {
         object->process(inputs, outputs, frames);
     } catch (...) {
@@ -45,6 +47,7 @@ void VSTCALLBACK recordProcess(AEffect* effect, float** inputs, float** outputs,
 void VSTCALLBACK recordProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     EffectBase* object = EffectBase::fromAeffect(effect);
     if (!object || !usableBlock(effect, inputs, outputs, frames)) return;
+    ScopedFlushToZero flush;
     try {
         object->processReplacing(inputs, outputs, frames);
     } catch (...) {

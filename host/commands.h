@@ -13,6 +13,7 @@ int runInfo(const Arguments& args);
 int runRender(const Arguments& args);
 int runDemo(const Arguments& args);
 int runBench(const Arguments& args);
+int runValidate(const Arguments& args);
 
 // Help texts; commandUsage returns an empty view for an unknown command.
 std::string_view generalUsage();

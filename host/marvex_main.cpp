@@ -1,5 +1,5 @@
 // marvex: renders audio through VST 2.x plug-ins, lists their programs and
-// parameters, and benchmarks them. This file only dispatches and reports errors.
+// parameters, benchmarks and validates them. This file only dispatches and reports errors.
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -36,6 +36,7 @@ int dispatch(const Arguments& all) {
     if (command == "render") return runRender(args);
     if (command == "demo") return runDemo(args);
     if (command == "bench") return runBench(args);
+    if (command == "validate") return runValidate(args);
     if (command == "help" || command == "--help" || command == "-h") return runHelp(args);
     if (command == "--version") {
         std::printf("marvex %s\n", MARVEX_VERSION);

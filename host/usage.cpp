@@ -13,6 +13,7 @@ commands:
   render PLUGIN [IN] OUT  run an audio file (or the built-in demo) through a plug-in
   demo [OUTDIR]           render the demo through every plug-in that can be found
   bench PLUGIN            measure processing speed
+  validate PLUGIN...      check plug-ins the way a demanding host would
   help [COMMAND]          this text, or a command's usage
 
 PLUGIN is a path to a .so file or a short name: delay, reverb, flanger, chorus,
@@ -75,6 +76,42 @@ options:
   --set PARAM=VALUE    set a parameter first; may be repeated
 )";
 
+constexpr std::string_view kValidate = R"(usage: marvex validate PLUGIN... [--quick] [--only GROUP[,GROUP]]... [options]
+
+Drives each plug-in through the VST 2.x interface the way a careful, demanding
+host does and prints one line per check: "PASS  <check>", "FAIL  <check>:
+<reason>" or "SKIP  <check>: <why>", then a summary per plug-in and overall.
+All the plug-ins named are loaded side by side for the instance checks.
+
+check groups:
+  identity     entry and magic, channels, counts, unique ID, texts within their
+               buffers, canDo, category, effClose
+  programs     selection by index and name, edits kept, out-of-range indices
+  parameters   set and read back, texts, NaN, values outside 0..1, tiny values
+  processing   22050 to 192000 Hz with blocks of 1 to 8192 frames, long tails,
+               oversized blocks, replacing and adding, in place, 0 and
+               negative frame counts; outputs finite and free of subnormals
+  automation   parameter changes every 32 frames, program and rate changes
+  bad-audio    NaN, infinite and huge input, then normal input
+  realtime     no heap calls while processing (names the first offender)
+  instances    instances side by side, 100 create/close cycles, reloading
+  threads      processing while other threads change and read settings
+  editor       rectangle, open/idle/close cold and warm and while processing,
+               repeated cycles (needs $DISPLAY; skipped without an editor)
+
+options:
+  --quick        fewer rates and block sizes, shorter runs (a few seconds each)
+  --only GROUP   run only these groups (comma list; may be repeated)
+  --timeout S    time limit for each group's process (default 300 s, 120 s
+                 with --quick); a group over it fails the check it was in
+  --no-fork      run every group in this process (for debuggers; a crashing
+                 or hanging plug-in then ends the run)
+
+Each group runs in a child process: a plug-in that crashes or hangs fails the
+check it was in and the run goes on. Exit status: 0 when nothing failed, 1
+otherwise, 2 for a wrong command line.
+)";
+
 constexpr std::string_view kHelp = R"(usage: marvex help [COMMAND]
 )";
 
@@ -87,6 +124,7 @@ std::string_view commandUsage(std::string_view command) {
     if (command == "render") return kRender;
     if (command == "demo") return kDemo;
     if (command == "bench") return kBench;
+    if (command == "validate") return kValidate;
     if (command == "help") return kHelp;
     return {};
 }

@@ -205,9 +205,8 @@ void CompressorEffect::processBlock(float** inputs, float** outputs, VstInt32 fr
 }
 
 void CompressorEffect::getParamName(VstInt32 index, char* text) {
-    // These names are longer than the usual 8 characters, spaces included, and
-    // hosts that saved sessions with them know them that way: sent whole.
-    if (validParameter(index)) copyHostText(text, kParamNames[index], kLongestParamName);
+    // The names as they stand, spaces included, cut to what every host's buffer holds.
+    if (validParameter(index)) copyHostText(text, kParamNames[index], kVstMaxParamStrLen);
 }
 
 void CompressorEffect::getParamLabel(VstInt32 index, char* text) {

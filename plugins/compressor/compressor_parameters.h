@@ -30,8 +30,7 @@ constexpr int kNumPrograms = 10;
 
 constexpr float kFactoryValues[kNumParams] = {0.1f, 0.2f, 0.8f, 0.7f, 0.7f, 0.5f, 0.0f};
 
-// Sent to hosts exactly as they stand, spaces included.
-constexpr std::size_t kLongestParamName = 15;
+// Hosts receive the first kVstMaxParamStrLen characters of each.
 constexpr const char* kParamNames[kNumParams] = {" Attack  ",      " Release  ",       " Threshold  ",
                                                  " Ratio Left  ",  " Ratio Right  ",   " Master Level  ",
                                                  "Mono"};

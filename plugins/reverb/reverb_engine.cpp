@@ -293,7 +293,11 @@ void ReverbEngine::setRoomSize(float v) {
     updateMix();
 }
 
-float ReverbEngine::getRoomSize() const { return (roomSize - 0.7f) / 0.28f; }
+float ReverbEngine::getRoomSize() const {
+    // Rounding in the scale and back can land just outside 0..1 (1.00000012
+    // for a setting of 1); a host must read back a value it can set again.
+    return std::clamp((roomSize - 0.7f) / 0.28f, 0.0f, 1.0f);
+}
 
 void ReverbEngine::setDamping(float v) {
     damping = v * 0.4f;

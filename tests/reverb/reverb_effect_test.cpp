@@ -172,3 +172,17 @@ TEST(ReverbEffect, FollowsTheHostRate) {
     p.dispatcher(effSetSampleRate, 0, 0, nullptr, -5.0f);  // ignored
     EXPECT_EQ(p.getEngine().getSampleRate(), 96000);
 }
+
+TEST(ReverbEffect, EverySettingReadsBackAsAValueTheHostCanSetAgain) {
+    ReverbPlugin p(host);
+    for (int i = 0; i < kNumParams; ++i) {
+        for (float v : {0.0f, 0.3f, 0.7f, 1.0f}) {
+            p.setParameter(i, v);
+            const float read = p.getParameter(i);
+            EXPECT_GE(read, 0.0f) << i << " " << v;
+            EXPECT_LE(read, 1.0f) << i << " " << v;
+        }
+    }
+    p.setParameter(kRoomSize, 1.0f);
+    EXPECT_EQ(p.getParameter(kRoomSize), 1.0f);
+}

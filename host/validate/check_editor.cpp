@@ -1,0 +1,230 @@
+// editor: the requests a host makes around a plug-in's window. The parent is a
+// plain X11 window of ours; the plug-in's id for it is the X window id.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "validate.h"
+#include "validate_support.h"
+
+#ifdef MARVEX_HAVE_X11
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <thread>
+#endif
+
+namespace {
+
+std::vector<std::string> checkNames(int cycles) {
+    return {"editor: effEditGetRect", "editor: open, idle and close (cold)", "editor: open, idle and close (warm)",
+            "editor: open while another thread processes",
+            "editor: " + std::to_string(cycles) + " open/close cycles"};
+}
+
+void skipAll(Report& report, const std::vector<std::string>& names, const std::string& why) {
+    for (const std::string& name : names) report.record(name, Verdict::skip(why));
+}
+
+#ifdef MARVEX_HAVE_X11
+
+constexpr int kMaxEditorSize = 8192;
+
+// X errors reach a process-wide handler; Xlib's default one would end the process.
+int xErrors = 0;
+std::string firstXError;
+
+int onXError(Display* display, XErrorEvent* event) {
+    if (xErrors++ == 0) {
+        char text[128] = {};
+        XGetErrorText(display, event->error_code, text, sizeof text);
+        firstXError = std::string(text) + " (request " + std::to_string(event->request_code) + ")";
+    }
+    return 0;
+}
+
+class ParentWindow {
+public:
+    explicit ParentWindow(Display* d) : display(d) {
+        const int screen = DefaultScreen(display);
+        window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 640, 480, 0,
+                                     BlackPixel(display, screen), BlackPixel(display, screen));
+        XStoreName(display, window, "marvex validate");
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    ~ParentWindow() {
+        XDestroyWindow(display, window);
+        XSync(display, False);
+    }
+    ParentWindow(const ParentWindow&) = delete;
+    ParentWindow& operator=(const ParentWindow&) = delete;
+
+    void* handle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
+
+    void pump() {
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+
+    // Windows the plug-in put inside ours, allowing its own connection a moment
+    // to reach the server when the count is not yet what `expectSome` wants.
+    unsigned children(bool expectSome) {
+        unsigned count = 0;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            pump();
+            Window root = 0, parent = 0, *list = nullptr;
+            count = 0;
+            if (XQueryTree(display, window, &root, &parent, &list, &count) && list) XFree(list);
+            if ((count > 0) == expectSome) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return count;
+    }
+
+    void resize(int width, int height) {
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+
+private:
+    Display* display;
+    Window window = 0;
+};
+
+struct Size {
+    int width = 0, height = 0;
+    bool sane() const { return width > 0 && height > 0 && width <= kMaxEditorSize && height <= kMaxEditorSize; }
+    std::string text() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
+Size editorRect(const Instance& instance) {
+    ERect* rect = nullptr;
+    instance->dispatch(effEditGetRect, 0, 0, &rect);
+    if (!rect) return {};
+    return {rect->right - rect->left, rect->bottom - rect->top};
+}
+
+void idle(const Instance& instance, ParentWindow& parent, int times) {
+    for (int i = 0; i < times; ++i) {
+        instance->dispatch(effEditIdle);
+        parent.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Opens the editor in the parent, idles it (moving parameters when asked),
+// closes it and checks it left nothing behind.
+std::string session(const Instance& instance, ParentWindow& parent, int idles, bool moveParameters) {
+    const int errorsBefore = xErrors;
+    const Size size = editorRect(instance);
+    if (size.sane()) parent.resize(size.width, size.height);
+    if (instance->dispatch(effEditOpen, 0, 0, parent.handle()) == 0) return "effEditOpen answered 0";
+    idle(instance, parent, idles / 2);
+    if (parent.children(true) == 0) {
+        instance->dispatch(effEditClose);
+        return "effEditOpen put no window into the host's parent window";
+    }
+    if (moveParameters)
+        for (int k = 0; k < instance->numParams(); ++k) instance->setParameter(k, k % 2 ? 0.2f : 0.8f);
+    idle(instance, parent, idles - idles / 2);
+    instance->dispatch(effEditClose);
+    if (const unsigned left = parent.children(false); left > 0)
+        return "effEditClose left " + std::to_string(left) + " window" + (left == 1 ? "" : "s") + " in the parent";
+    if (xErrors > errorsBefore) return "X error: " + firstXError;
+    return {};
+}
+
+Verdict getRect(const Subject& subject, ParentWindow& parent) {
+    Instance instance(subject);
+    instance.open();
+    const Size before = editorRect(instance);
+    if (instance->dispatch(effEditOpen, 0, 0, parent.handle()) == 0) return Verdict::fail("effEditOpen answered 0");
+    const Size after = editorRect(instance);
+    instance->dispatch(effEditClose);
+    if (!after.sane()) return Verdict::fail("with the editor open effEditGetRect gives " + after.text());
+    if (before.width != 0 && !before.sane()) return Verdict::fail("before opening effEditGetRect gives " + before.text());
+    return Verdict::pass();
+}
+
+Verdict cold(const Subject& subject, ParentWindow& parent) {
+    Instance instance(subject);
+    instance.open();
+    return Verdict::failIf(session(instance, parent, 20, false));
+}
+
+Verdict warm(const Subject& subject, ParentWindow& parent) {
+    Instance instance(subject);
+    instance.start(44100.0f, 512);
+    Buffers buffers(instance.inputs(), instance.outputs(), 512);
+    SignalSource source;
+    run(instance, buffers, source, Signal::Noise, 44100, 512, preferredMode(instance));
+    std::string problem = session(instance, parent, 10, false);
+    if (problem.empty()) {
+        run(instance, buffers, source, Signal::Noise, 4096, 512, preferredMode(instance));
+        problem = session(instance, parent, 20, true);
+    }
+    instance->dispatch(effEditClose);  // a second close must be harmless
+    return Verdict::failIf(problem);
+}
+
+Verdict whileProcessing(const Subject& subject, ParentWindow& parent) {
+    Instance instance(subject);
+    instance.start(44100.0f, 256);
+    std::string problem;
+    {
+        AudioThread audio(instance, 256);
+        for (int i = 0; i < 5 && problem.empty(); ++i) problem = session(instance, parent, 20, true);
+        audio.stop();
+        if (problem.empty()) problem = audio.problem();
+    }
+    return Verdict::failIf(problem);
+}
+
+Verdict cycles(const Subject& subject, ParentWindow& parent, int count) {
+    Instance instance(subject);
+    instance.start(44100.0f, 512);
+    for (int i = 0; i < count; ++i) {
+        const std::string problem = session(instance, parent, 1, false);
+        if (!problem.empty()) return Verdict::fail("cycle " + std::to_string(i) + ": " + problem);
+    }
+    return Verdict::pass();
+}
+
+#endif  // MARVEX_HAVE_X11
+
+}  // namespace
+
+void editorChecks(GroupContext& ctx) {
+    Report& report = ctx.report;
+#ifdef MARVEX_HAVE_X11
+    XInitThreads();  // before any other Xlib call in this process; editors may use Xlib on their own threads
+#endif
+    const int cycleCount = ctx.options.count(100, 20);
+    const std::vector<std::string> names = checkNames(cycleCount);
+    const Subject subject(ctx.path);
+    {
+        const Instance probe(subject);
+        if (!(probe->flags() & effFlagsHasEditor)) return skipAll(report, names, "no editor");
+    }
+#ifndef MARVEX_HAVE_X11
+    skipAll(report, names, "marvex was built without X11");
+#else
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return skipAll(report, names, "no X display ($DISPLAY is not set)");
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return skipAll(report, names, std::string("cannot open the X display ") + name);
+    XSetErrorHandler(onXError);
+    {
+        ParentWindow parent(display);
+        report.check(names[0], [&] { return getRect(subject, parent); });
+        report.check(names[1], [&] { return cold(subject, parent); });
+        report.check(names[2], [&] { return warm(subject, parent); });
+        report.check(names[3], [&] { return whileProcessing(subject, parent); });
+        report.check(names[4], [&] { return cycles(subject, parent, cycleCount); });
+    }
+    XCloseDisplay(display);
+#endif
+}

@@ -1,0 +1,93 @@
+// marvex validate: drives VST 2.x plug-ins the way a careful, demanding host
+// does and reports one line per check. The checks come in groups; each group
+// runs in a child process of its own (unless --no-fork), so a plug-in that
+// crashes or hangs fails the check it was in and the run goes on.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ValidateOptions {
+    bool quick = false;   // trimmed rate x block-size matrix and durations
+    bool fork = true;     // each group in a child process
+    std::vector<std::string> groups;  // empty: all
+    double groupTimeoutSeconds = 300.0;
+
+    // Seconds of audio (or of thread activity) for a check: `full` normally,
+    // `quick` under --quick.
+    double seconds(double full, double quickSeconds) const { return quick ? quickSeconds : full; }
+    int count(int full, int quickCount) const { return quick ? quickCount : full; }
+};
+
+struct Verdict {
+    enum class Kind { Pass, Fail, Skip };
+    Kind kind = Kind::Pass;
+    std::string text;
+
+    static Verdict pass() { return {}; }
+    static Verdict fail(std::string reason) { return {Kind::Fail, std::move(reason)}; }
+    static Verdict skip(std::string why) { return {Kind::Skip, std::move(why)}; }
+    // Pass when `problem` is empty, else a failure with it as the reason.
+    static Verdict failIf(std::string problem) { return problem.empty() ? pass() : fail(std::move(problem)); }
+    bool failed() const { return kind == Kind::Fail; }
+};
+
+// Formats check results as report lines and hands them to a sink.
+class Report {
+public:
+    // `begin` announces a check before it runs (so a crash can be blamed on it);
+    // `line` receives each finished "PASS  ...", "FAIL  ...", "SKIP  ..." line.
+    struct Sink {
+        std::function<void(const std::string& check)> begin;
+        std::function<void(const std::string& line)> line;
+    };
+    explicit Report(Sink sink) : out(std::move(sink)) {}
+
+    // Runs one check; an exception from it is the check's failure.
+    void check(const std::string& name, const std::function<Verdict()>& body);
+    void record(const std::string& name, const Verdict& verdict);
+
+    static std::string format(const std::string& name, const Verdict& verdict);
+
+private:
+    Sink out;
+};
+
+// Counts report lines by their prefix.
+struct Tally {
+    int passed = 0, failed = 0, skipped = 0;
+    void add(const std::string& line);
+    void add(const Tally& other);
+    std::string summary() const;  // "N passed, N failed, N skipped"
+};
+
+struct GroupContext {
+    const ValidateOptions& options;
+    const std::string& path;                  // the plug-in under validation
+    const std::vector<std::string>& allPaths;  // every plug-in of this run, this one included
+    Report& report;
+};
+
+struct CheckGroup {
+    const char* name;
+    void (*run)(GroupContext&);
+};
+
+// Exit status of a group that could not load its plug-in at all: the rest of
+// that plug-in's groups are skipped.
+constexpr int kUnloadableStatus = 3;
+// Ends the group as unloadable (after it recorded why).
+[[noreturn]] void throwUnloadable();
+
+// The groups, one function each (check_*.cpp).
+void identityChecks(GroupContext& ctx);
+void programChecks(GroupContext& ctx);
+void parameterChecks(GroupContext& ctx);
+void processingChecks(GroupContext& ctx);
+void automationChecks(GroupContext& ctx);
+void badAudioChecks(GroupContext& ctx);
+void realtimeChecks(GroupContext& ctx);
+void instanceChecks(GroupContext& ctx);
+void threadChecks(GroupContext& ctx);
+void editorChecks(GroupContext& ctx);

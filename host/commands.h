@@ -14,6 +14,8 @@ int runRender(const Arguments& args);
 int runDemo(const Arguments& args);
 int runBench(const Arguments& args);
 int runValidate(const Arguments& args);
+int runScreenshot(const Arguments& args);
+int runEdit(const Arguments& args);
 
 // Help texts; commandUsage returns an empty view for an unknown command.
 std::string_view generalUsage();

@@ -37,6 +37,8 @@ int dispatch(const Arguments& all) {
     if (command == "demo") return runDemo(args);
     if (command == "bench") return runBench(args);
     if (command == "validate") return runValidate(args);
+    if (command == "screenshot") return runScreenshot(args);
+    if (command == "edit") return runEdit(args);
     if (command == "help" || command == "--help" || command == "-h") return runHelp(args);
     if (command == "--version") {
         std::printf("marvex %s\n", MARVEX_VERSION);

@@ -14,6 +14,8 @@ commands:
   demo [OUTDIR]           render the demo through every plug-in that can be found
   bench PLUGIN            measure processing speed
   validate PLUGIN...      check plug-ins the way a demanding host would
+  screenshot PLUGIN OUT   the plug-in's editor as a PNG, drawn without a display
+  edit PLUGIN             open the editor in a window, playing the demo input
   help [COMMAND]          this text, or a command's usage
 
 PLUGIN is a path to a .so file or a short name: delay, reverb, flanger, chorus,
@@ -112,6 +114,25 @@ check it was in and the run goes on. Exit status: 0 when nothing failed, 1
 otherwise, 2 for a wrong command line.
 )";
 
+constexpr std::string_view kScreenshot = R"(usage: marvex screenshot PLUGIN OUT.png [--program N|NAME] [--set PARAM=VALUE]...
+
+Draws the plug-in's editor in-process, without an X display, and writes it as a
+PNG. The plug-in first plays a second and a half of the demo input so that its
+meters show a signal. Works for Marvex plug-ins (they answer marvex's drawing
+request); others need 'marvex edit' and a screen grab.
+)";
+
+constexpr std::string_view kEdit = R"(usage: marvex edit PLUGIN [--program N|NAME] [--set PARAM=VALUE]... [--rate HZ]
+
+Opens the plug-in's editor in a window of its own on the X display and runs the
+plug-in on the demo input in real time, looping (nothing is sent to a sound
+card), so that meters and read-outs move. Close the window (or press Ctrl-C) to
+end.
+
+options:
+  --rate HZ            sample rate the plug-in runs at (default 44100)
+)";
+
 constexpr std::string_view kHelp = R"(usage: marvex help [COMMAND]
 )";
 
@@ -125,6 +146,8 @@ std::string_view commandUsage(std::string_view command) {
     if (command == "demo") return kDemo;
     if (command == "bench") return kBench;
     if (command == "validate") return kValidate;
+    if (command == "screenshot") return kScreenshot;
+    if (command == "edit") return kEdit;
     if (command == "help") return kHelp;
     return {};
 }

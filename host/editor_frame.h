@@ -1,0 +1,25 @@
+// A top-level X11 window that hosts a plug-in's editor, as a DAW's plug-in
+// window does: the editor opens inside it as a child window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class EditorFrame {
+public:
+    // Throws CommandError when there is no X display.
+    EditorFrame(const std::string& title, int width, int height);
+    ~EditorFrame();
+
+    EditorFrame(const EditorFrame&) = delete;
+    EditorFrame& operator=(const EditorFrame&) = delete;
+
+    // The parent handle for effEditOpen (the X window id).
+    void* parentHandle() const;
+    // Handles the frame's own events; false once the user closed the window.
+    bool handleEvents();
+
+private:
+    struct Native;
+    std::unique_ptr<Native> native;
+};

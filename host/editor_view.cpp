@@ -1,0 +1,24 @@
+#include "editor_view.h"
+
+#include "cli_errors.h"
+#include "editor_snapshot_request.h"
+
+EditorSize editorSize(const PluginInstance& plugin, const std::string& name) {
+    if (!(plugin.effect()->flags & effFlagsHasEditor)) throw CommandError(name + " has no editor");
+    ERect* rect = nullptr;
+    if (plugin.dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect)
+        throw CommandError(name + " reports no editor size");
+    const EditorSize size{rect->right - rect->left, rect->bottom - rect->top};
+    if (size.width <= 0 || size.height <= 0 || size.width > 8192 || size.height > 8192)
+        throw CommandError(name + " reports an editor size of " + std::to_string(size.width) + " x " +
+                           std::to_string(size.height));
+    return size;
+}
+
+std::vector<std::uint8_t> editorPicture(const PluginInstance& plugin, const std::string& name, EditorSize size) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
+    EditorSnapshotRequest request{size.width, size.height, rgba.data()};
+    if (plugin.dispatch(effVendorSpecific, kEditorSnapshotRequest, 0, &request) == 0)
+        throw CommandError(name + " cannot draw its editor without a display (only Marvex plug-ins can)");
+    return rgba;
+}

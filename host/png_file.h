@@ -1,0 +1,9 @@
+// Writing RGBA pictures as PNG files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// rgba: width * height pixels, rows top to bottom, 4 bytes each. Throws CommandError on failure.
+void writePngFile(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is needed, then
 #   1. builds and runs the unit and end-to-end tests (editor tests under Xvfb included),
-#      and checks the committed skins against their drawing program,
-#   2. validates the five plug-ins with `marvex validate`,
+#   2. checks the committed skins against their drawing program and validates
+#      the five plug-ins with `marvex validate` (editor checks under Xvfb),
 #   3. runs the tests again built with AddressSanitizer + UndefinedBehaviorSanitizer,
-#   4. runs the thread checks built with ThreadSanitizer,
+#   4. runs the thread checks (unit tests and the validator's) built with ThreadSanitizer,
 #   5. renders through every plug-in under valgrind memcheck,
 #   6. fuzzes each plug-in for MARVEX_FUZZ_SECONDS (default 60) with libFuzzer.
 # `tools/test.sh --quick` runs step 1 only.
@@ -29,10 +29,8 @@ stage "skins"
 /usr/bin/python3 "$root/tools/skins/test_skins.py"
 
 marvex="$root/build/bin/marvex"
-if "$marvex" help validate >/dev/null 2>&1; then
-  stage "validate"
-  "$marvex" validate "${plugins[@]}"
-fi
+stage "validate"
+xvfb-run -a -s "-screen 0 1024x768x24" "$marvex" validate "${plugins[@]}"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 MARVEX_BUILD_DIR="$root/build-asan" "$root/tools/build.sh" -DMARVEX_SANITIZE=address,undefined
@@ -41,9 +39,12 @@ MARVEX_BUILD_DIR="$root/build-asan" "$root/tools/build.sh" -DMARVEX_SANITIZE=add
 stage "ThreadSanitizer"
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVEX_SANITIZE=thread >/dev/null
-cmake --build "$tsan" -j "$jobs" --target family_tests delay_tests
-TSAN_OPTIONS=halt_on_error=1 "$tsan/bin/family_tests" --gtest_filter='*Threads*'
-TSAN_OPTIONS=halt_on_error=1 "$tsan/bin/delay_tests" --gtest_filter='*Threads*'
+cmake --build "$tsan" -j "$jobs" --target family_tests delay_tests marvex
+export TSAN_OPTIONS=halt_on_error=1
+"$tsan/bin/family_tests" --gtest_filter='*Threads*'
+"$tsan/bin/delay_tests" --gtest_filter='*Threads*'
+"$tsan/bin/marvex" validate --quick --only threads "${plugins[@]}"
+unset TSAN_OPTIONS
 
 stage "valgrind memcheck"
 valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \

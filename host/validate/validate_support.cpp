@@ -1,5 +1,7 @@
 #include "validate_support.h"
 
+#include "host_callback.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,8 +13,6 @@
 
 namespace {
 
-std::atomic<float> hostRate{44100.0f};
-std::atomic<int> hostBlock{512};
 thread_local int processingDepth = 0;
 
 constexpr VstIntPtr kProcessLevelUser = 1;
@@ -23,29 +23,17 @@ constexpr unsigned char kCanary = 0xA5;
 
 }  // namespace
 
-void setValidatorTiming(float sampleRate, int blockSize) {
-    hostRate = sampleRate;
-    hostBlock = blockSize;
-}
+void setValidatorTiming(float sampleRate, int blockSize) { setHostTiming(sampleRate, blockSize); }
 
-VstIntPtr VSTCALLBACK validatorHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+// marvex's own answers, except that the validator tells a plug-in whether it is
+// being called from a processing thread, as a real-time host does.
+VstIntPtr VSTCALLBACK validatorHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                            void* ptr, float opt) {
     switch (opcode) {
-        case audioMasterVersion: return 2400;
-        case audioMasterGetSampleRate: return static_cast<VstIntPtr>(hostRate.load());
-        case audioMasterGetBlockSize: return hostBlock.load();
         case audioMasterGetCurrentProcessLevel: return processingDepth > 0 ? kProcessLevelRealtime : kProcessLevelUser;
         case audioMasterGetAutomationState: return kAutomationOff;
         case audioMasterGetLanguage: return kLanguageEnglish;
-        case audioMasterGetVendorString:
-            if (!ptr) return 0;
-            std::snprintf(static_cast<char*>(ptr), kVstMaxVendorStrLen, "%s", "Brenmoor");
-            return 1;
-        case audioMasterGetProductString:
-            if (!ptr) return 0;
-            std::snprintf(static_cast<char*>(ptr), kVstMaxProductStrLen, "%s", "marvex validate");
-            return 1;
-        case audioMasterGetVendorVersion: return 1;
-        default: return 0;
+        default: return marvexHostCallback(effect, opcode, index, value, ptr, opt);
     }
 }
 

@@ -84,14 +84,19 @@ ValueDisplay::ValueDisplay(const PixelRect& r, SkinBitmap* bitmap, std::int32_t 
 
 void ValueDisplay::draw(Canvas& canvas) {
     char text[kTextSize] = {};
+    formatText(text);
+    drawText(canvas, text, nullptr);
+}
+
+void ValueDisplay::formatText(char* text) const {
+    text[0] = '\0';
     if (converterWithData)
         converterWithData(value, text, converterData);
     else if (converter)
         converter(value, text);
     else
-        std::snprintf(text, sizeof text, "%2.2f", static_cast<double>(value.load()));
+        std::snprintf(text, kTextSize, "%2.2f", static_cast<double>(value.load()));
     text[kTextSize - 1] = '\0';
-    drawText(canvas, text, nullptr);
 }
 
 void ValueDisplay::drawText(Canvas& canvas, const char* text, SkinBitmap* bitmap) {

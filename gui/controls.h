@@ -94,6 +94,8 @@ public:
 
     ValueDisplay(const PixelRect& bounds, SkinBitmap* background, std::int32_t style);
     void draw(Canvas& canvas) override;
+    // The text draw shows for the current value, into kTextSize bytes.
+    void formatText(char* text) const;
     // Draws text over bitmap (or the background, or a box without either).
     void drawText(Canvas& canvas, const char* text, SkinBitmap* bitmap);
 

@@ -41,8 +41,8 @@ public:
     virtual void idleWhileTracking();
 
     // Tell the host a gesture on a parameter begins or ends.
-    void beginEdit(std::int32_t tag);
-    void endEdit(std::int32_t tag);
+    virtual void beginEdit(std::int32_t tag);
+    virtual void endEdit(std::int32_t tag);
 
     EditorWindow* getWindow() const { return window; }
     const ERect& getEditorRect() const { return editorRect; }

@@ -1,8 +1,12 @@
 #include "chorus_plugin.h"
 
+#include <new>
+
+#include "chorus_editor.h"
+
 ChorusPlugin::ChorusPlugin(audioMasterCallback callback) : ChorusEffect(callback) {
-    // The chorus has no editor yet; when it gets one, a failed creation calls
-    // reportCreationFailure() here and the entry function returns no effect.
+    // The editor registers itself with the effect, which owns it from then on.
+    if (!new (std::nothrow) ChorusEditor(this)) reportCreationFailure();
 }
 
 ChorusPlugin::~ChorusPlugin() = default;

@@ -1,8 +1,12 @@
 #include "compressor_plugin.h"
 
+#include <new>
+
+#include "compressor_editor.h"
+
 CompressorPlugin::CompressorPlugin(audioMasterCallback callback) : CompressorEffect(callback) {
-    // No editor yet; when there is one, a failed creation calls
-    // reportCreationFailure() here and the entry function returns no effect.
+    // The editor registers itself with the effect, which owns it from then on.
+    if (!new (std::nothrow) CompressorEditor(this)) reportCreationFailure();
 }
 
 CompressorPlugin::~CompressorPlugin() = default;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "delay_parameters.h"
+#include "delay_text.h"
 #include "host_text.h"
 #include "sample_guard.h"
 
@@ -240,7 +241,7 @@ void DelayEffect::getParamDisplay(VstInt32 index, char* text) {
     const float v = getParameter(index);
     switch (index) {
         case kDelayLeft: case kDelayRight:
-            formatHostText(text, kVstMaxParamStrLen, "%d", static_cast<int>(v * 2000.0f));
+            delayTimeText(v, text, kVstMaxParamStrLen);
             break;
         case kFilterOnLeft: case kFilterOnRight: case kMonoInput:
             copyHostText(text, v > 0.0f ? "on" : "off", kVstMaxParamStrLen);
@@ -249,6 +250,6 @@ void DelayEffect::getParamDisplay(VstInt32 index, char* text) {
             formatHostText(text, kVstMaxParamStrLen, "%.2f", static_cast<double>(v));
             break;
         default:
-            formatHostText(text, kVstMaxParamStrLen, "%d", static_cast<int>(v * 100.0f));
+            percentText(v, text, kVstMaxParamStrLen);
     }
 }

@@ -1,8 +1,12 @@
 #include "delay_plugin.h"
 
+#include <new>
+
+#include "delay_editor.h"
+
 DelayPlugin::DelayPlugin(audioMasterCallback callback) : DelayEffect(callback) {
-    // The delay has no editor yet; when it gets one, a failed creation calls
-    // reportCreationFailure() here and the entry function returns no effect.
+    // The editor registers itself with the effect, which owns it from then on.
+    if (!new (std::nothrow) DelayEditor(this)) reportCreationFailure();
 }
 
 DelayPlugin::~DelayPlugin() = default;

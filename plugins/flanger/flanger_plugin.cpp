@@ -1,8 +1,12 @@
 #include "flanger_plugin.h"
 
+#include <new>
+
+#include "flanger_editor.h"
+
 FlangerPlugin::FlangerPlugin(audioMasterCallback callback) : FlangerEffect(callback) {
-    // The flanger has no editor yet; when it gets one, a failed creation calls
-    // reportCreationFailure() here and the entry function returns no effect.
+    // The editor registers itself with the effect, which owns it from then on.
+    if (!new (std::nothrow) FlangerEditor(this)) reportCreationFailure();
 }
 
 FlangerPlugin::~FlangerPlugin() = default;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "host_text.h"
+#include "modulated_text.h"
 #include "sample_guard.h"
 
 using namespace modulated;
@@ -17,19 +18,6 @@ std::int32_t engineRateOf(float hostRate) { return static_cast<std::int32_t>(eng
 
 // A held peak falls by 20 dB per second.
 double decayAt(std::int32_t rate) { return 1.0 / std::pow(10.0, 1.0 / static_cast<double>(rate)); }
-
-// Values just below a whole percentage show the lower number (0.7f shows 69).
-void percentText(char* text, float v) {
-    formatHostText(text, kVstMaxParamStrLen, "%d", static_cast<int>(static_cast<double>(v) * 100.0));
-}
-
-// A scale for the eye from -10.0 through 0.0 (unity) to 10.0, not decibels.
-void gainText(char* text, float v) {
-    if (v >= 0.5f)
-        formatHostText(text, kVstMaxParamStrLen, "%.1f", static_cast<double>((v - 0.5f) * 20.0f));
-    else
-        formatHostText(text, kVstMaxParamStrLen, "-%.1f", static_cast<double>((0.5f - v) * 20.0f));
-}
 
 }  // namespace
 
@@ -188,8 +176,8 @@ void ModulatedEffect::getParamDisplay(VstInt32 index, char* text) {
     if (!validParameter(index)) return;
     const float v = params[index];
     switch (index) {
-        case kGain: gainText(text, v); break;
+        case kGain: gainText(v, text, kVstMaxParamStrLen); break;
         case kMono: copyHostText(text, v != 0.0f ? "on" : "off", kVstMaxParamStrLen); break;
-        default: percentText(text, v);
+        default: percentText(v, text, kVstMaxParamStrLen);
     }
 }

@@ -1,9 +1,13 @@
 #include "reverb_plugin.h"
 
+#include <new>
+
+#include "reverb_editor.h"
+
 ReverbPlugin::ReverbPlugin(audioMasterCallback callback) : ReverbEffect(callback) {
     setUniqueId(fourCharId('R', 'E', 'V', 'a'));
-    // No editor yet; when it arrives, a failed creation calls
-    // reportCreationFailure() here and the entry function returns no effect.
+    // The editor registers itself with the effect, which owns it from then on.
+    if (!new (std::nothrow) ReverbEditor(this)) reportCreationFailure();
 }
 
 ReverbPlugin::~ReverbPlugin() = default;

@@ -67,7 +67,7 @@ TEST(ChorusLibrary, ShowsItsIdentityProgramsAndParameters) {
     EXPECT_EQ(plugin->effectName(), "Marvex Chorus");
     EXPECT_EQ(plugin->productString(), "Marvex Chorus");
     EXPECT_EQ(uniqueIdText(plugin->effect()->uniqueID), "MXcs");
-    EXPECT_EQ(plugin->effect()->flags, effFlagsCanReplacing | effFlagsCanMono);
+    EXPECT_EQ(plugin->effect()->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsCanMono);
 
     const char* programs[] = {"Gentle Chorus", "Medium Chorus", "Xtreme Chorus", "Pan Chorus",
                               "Pan Xtreme",    "Vibrator 1",    "Vibrator 2",    "Vibrator 3"};

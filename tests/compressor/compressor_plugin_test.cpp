@@ -31,7 +31,7 @@ TEST(CompressorLibrary, IdentityProgramsAndParameters) {
     ASSERT_TRUE(host.plugin) << host.error;
     const PluginInstance& p = *host.plugin;
     EXPECT_EQ(uniqueIdText(p.effect()->uniqueID), "CPMs");
-    EXPECT_EQ(p.effect()->flags, effFlagsCanMono | effFlagsCanReplacing);  // no editor yet
+    EXPECT_EQ(p.effect()->flags, effFlagsHasEditor | effFlagsCanMono | effFlagsCanReplacing);
     EXPECT_EQ(p.numPrograms(), 10);
     EXPECT_EQ(p.numParams(), 7);
     EXPECT_EQ(p.numInputs(), 2);

@@ -29,7 +29,8 @@ TEST(FlangerLibrary, ShowsItsIdentityProgramsAndParameters) {
     EXPECT_EQ(plugin->effectName(), "Marvex Flanger");
     EXPECT_EQ(plugin->vendorString(), "Brenmoor");
     EXPECT_EQ(uniqueIdText(plugin->effect()->uniqueID), "MXfs");
-    EXPECT_EQ(plugin->effect()->flags, effFlagsCanReplacing | effFlagsCanMono | effFlagsNoSoundInStop);
+    EXPECT_EQ(plugin->effect()->flags,
+              effFlagsHasEditor | effFlagsCanReplacing | effFlagsCanMono | effFlagsNoSoundInStop);
 
     const char* programs[] = {"Gentle Flanger", "Medium Flanger", "Xtreme Flanger", "Pan Flanger",
                               "Pan Xtreme",     "Vibrator 1",     "Vibrator 2",     "Vibrator 3"};

@@ -72,7 +72,7 @@ TEST_F(Record, DelayIdentityAndAnswers) {
     EXPECT_EQ(r->numParams, 14);
     EXPECT_EQ(r->numInputs, 2);
     EXPECT_EQ(r->numOutputs, 2);
-    EXPECT_EQ(r->flags, effFlagsCanMono | effFlagsCanReplacing);  // no editor yet
+    EXPECT_EQ(r->flags, effFlagsHasEditor | effFlagsCanMono | effFlagsCanReplacing);
     EXPECT_NE(r->processReplacing, nullptr);
 
     EXPECT_EQ(p->effectName(), "Marvex Delay");
@@ -93,8 +93,12 @@ TEST_F(Record, DelayIdentityAndAnswers) {
     char notCap[] = "receiveVstEvents";
     EXPECT_EQ(p->dispatch(effCanDo, 0, 0, notCap), -1);
     ERect* rect = nullptr;
-    EXPECT_EQ(p->dispatch(effEditGetRect, 0, 0, &rect), 0);
-    EXPECT_EQ(p->dispatch(effEditOpen), 0);
+    EXPECT_EQ(p->dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 379);
+    EXPECT_EQ(rect->right, 530);
 
     p->dispatch(effSetProgram, 0, 10);
     EXPECT_EQ(p->program(), 0);

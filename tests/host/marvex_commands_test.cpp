@@ -26,7 +26,7 @@ TEST_F(CommandTest, InfoDescribesTheDelay) {
     EXPECT_NE(out.find("Marvex Delay"), std::string::npos);
     EXPECT_NE(out.find("Brenmoor"), std::string::npos);
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(Unique ID:\s+MxDs \(0x4D784473\))")));
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(Flags:\s+24 \(CanMono CanReplacing\))")));
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(Flags:\s+25 \(HasEditor CanMono CanReplacing\))")));
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(Inputs:\s+2\n)")));
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(1in1out yes, 1in2out yes, 2in2out yes)")));
     EXPECT_NE(out.find("Programs (10):"), std::string::npos);

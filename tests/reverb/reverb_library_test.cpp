@@ -116,7 +116,7 @@ TEST(ReverbLibrary, IdentityProgramsAndParameters) {
     EXPECT_EQ(plugin->numParams(), 12);
     EXPECT_EQ(plugin->numInputs(), 2);
     EXPECT_EQ(plugin->numOutputs(), 2);
-    EXPECT_EQ(e->flags, effFlagsCanMono | effFlagsCanReplacing);  // no editor yet
+    EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanMono | effFlagsCanReplacing);
     EXPECT_EQ(plugin->programNameIndexed(3), "Cathedral - 8s");
     EXPECT_EQ(plugin->programNameIndexed(15), "Small Room");
     EXPECT_EQ(plugin->programName(), "Hall Voice");

@@ -1,0 +1,149 @@
+#include "skinned_editor.h"
+
+#include <new>
+#include <thread>
+
+#include "editor_window.h"
+#include "effect_base.h"
+#include "skin_bitmap.h"
+
+SkinnedEditor::SkinnedEditor(EffectBase* owner, const EditorLayout& editorLayout)
+    : GuiEditor(owner), layout(editorLayout), background(new (std::nothrow) SkinBitmap(editorLayout.background)) {
+    // A missing background leaves the editor at its nominal size, so hosts
+    // still get a window of the right size.
+    const bool drawn = background && background->isLoaded();
+    editorRect.top = 0;
+    editorRect.left = 0;
+    editorRect.bottom = static_cast<std::int16_t>(drawn ? background->getHeight() : layout.height);
+    editorRect.right = static_cast<std::int16_t>(drawn ? background->getWidth() : layout.width);
+}
+
+SkinnedEditor::~SkinnedEditor() {
+    closeView();
+    if (background) background->release();
+}
+
+SkinBitmap* SkinnedEditor::bitmap(std::int32_t number) const {
+    if (background && number == layout.background) return background;
+    for (std::size_t i = 0; i < layout.bitmaps.size() && i < kMaxBitmaps; ++i)
+        if (layout.bitmaps[i] == number) return loaded[i];
+    return nullptr;
+}
+
+VstIntPtr SkinnedEditor::openView(void* parent) {
+    if (window) return 1;
+    GuiEditor::openView(parent);
+    for (std::size_t i = 0; i < layout.bitmaps.size() && i < kMaxBitmaps; ++i)
+        if (!loaded[i]) loaded[i] = new (std::nothrow) SkinBitmap(layout.bitmaps[i]);
+
+    window = new (std::nothrow) EditorWindow({0, 0, editorRect.right, editorRect.bottom}, parent, this);
+    if (window && parent && !window->getNativeHandle()) {
+        // The host asked for a window inside its own and none could be made
+        // (no display): say so rather than claim an editor nobody sees.
+        window->detachEditor();
+        delete window;
+        window = nullptr;
+    }
+    if (!window) {
+        releaseBitmaps();
+        return 0;
+    }
+    window->setBackground(background);
+
+    for (std::size_t i = 0; i < layout.controls.size() && i < kMaxControls; ++i) {
+        ValueControl* c = makeControl(layout.controls[i]);
+        if (!c) continue;
+        c->setValue(effect->getParameter(layout.controls[i].source));
+        if (window->addChild(c))
+            controls[i] = c;
+        else
+            delete c;  // its reference stays empty
+    }
+    controlsLive.store(true);
+    return 1;
+}
+
+ValueControl* SkinnedEditor::makeControl(const ControlSpec& s) {
+    switch (s.kind) {
+        case ControlKind::Toggle: return new (std::nothrow) ToggleButton(s.rect, this, s.tag, bitmap(s.bitmap));
+        case ControlKind::VerticalFader:
+        case ControlKind::HorizontalFader: {
+            Fader* f = nullptr;
+            if (s.kind == ControlKind::VerticalFader)
+                f = new (std::nothrow) VerticalFader(s.rect, this, s.tag, s.minPos, s.maxPos, bitmap(s.bitmap2),
+                                                     bitmap(s.bitmap), {0, 0}, s.style);
+            else
+                f = new (std::nothrow) HorizontalFader(s.rect, this, s.tag, s.minPos, s.maxPos, bitmap(s.bitmap2),
+                                                       bitmap(s.bitmap), {0, 0}, s.style);
+            if (f) {
+                f->setHandleOffset(s.handleOffset);
+                f->setDefaultValue(s.defaultValue);
+            }
+            return f;
+        }
+        case ControlKind::Display: {
+            auto* d = new (std::nothrow) ValueDisplay(s.rect, nullptr, s.style);
+            if (d) {
+                d->setFontId(layout.readoutFont);
+                d->setTextColor(layout.readoutColor);
+                d->setConverter(s.converter);
+            }
+            return d;
+        }
+        case ControlKind::Meter:
+            return new (std::nothrow) LedMeter(s.rect, bitmap(s.bitmap), bitmap(s.bitmap2), s.ledCount, s.style);
+    }
+    return nullptr;
+}
+
+void SkinnedEditor::closeView() {
+    controlsLive.store(false);
+    while (callsInFlight.load() != 0) std::this_thread::yield();
+    delete window;  // and every control with it
+    window = nullptr;
+    for (ValueControl*& c : controls) c = nullptr;
+    releaseBitmaps();
+}
+
+void SkinnedEditor::releaseBitmaps() {
+    for (SkinBitmap*& b : loaded) {
+        if (b) b->release();
+        b = nullptr;
+    }
+}
+
+void SkinnedEditor::onIdle() {
+    if (window && readingsReady()) {
+        for (std::size_t i = 0; i < layout.controls.size() && i < kMaxControls; ++i)
+            if (controls[i] && layout.controls[i].live)
+                controls[i]->setValue(effect->getParameter(layout.controls[i].source));
+    }
+    GuiEditor::onIdle();
+}
+
+void SkinnedEditor::parameterChanged(VstInt32 index, float) {
+    callsInFlight.fetch_add(1);
+    if (controlsLive.load()) {
+        const std::uint32_t bit = parameterBit(index);
+        for (std::size_t i = 0; bit && i < layout.controls.size() && i < kMaxControls; ++i)
+            if (controls[i] && (layout.controls[i].follows & bit))
+                controls[i]->setValue(effect->getParameter(layout.controls[i].source));
+        requestRefresh();
+    }
+    callsInFlight.fetch_sub(1);
+}
+
+void SkinnedEditor::valueChanged(Canvas& canvas, ValueControl* control) {
+    if (!control) return;
+    const std::int32_t tag = control->getTag();
+    if (layout.automated & parameterBit(tag)) effect->setParameterAndAutomate(tag, control->getValue());
+    control->redrawIfDirty(canvas);
+}
+
+void SkinnedEditor::beginEdit(std::int32_t tag) {
+    if (layout.automated & parameterBit(tag)) GuiEditor::beginEdit(tag);
+}
+
+void SkinnedEditor::endEdit(std::int32_t tag) {
+    if (layout.automated & parameterBit(tag)) GuiEditor::endEdit(tag);
+}

@@ -39,10 +39,11 @@ MARVEX_BUILD_DIR="$root/build-asan" "$root/tools/build.sh" -DMARVEX_SANITIZE=add
 stage "ThreadSanitizer"
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVEX_SANITIZE=thread >/dev/null
-cmake --build "$tsan" -j "$jobs" --target family_tests delay_tests marvex
+cmake --build "$tsan" -j "$jobs" --target family_tests delay_tests delay_editor_tests marvex
 export TSAN_OPTIONS=halt_on_error=1
 "$tsan/bin/family_tests" --gtest_filter='*Threads*'
 "$tsan/bin/delay_tests" --gtest_filter='*Threads*'
+"$tsan/bin/delay_editor_tests" --gtest_filter='*Races*'
 "$tsan/bin/marvex" validate --quick --only threads "${plugins[@]}"
 unset TSAN_OPTIONS
 

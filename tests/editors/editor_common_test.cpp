@@ -23,6 +23,7 @@
 #include "editor_window.h"
 #include "skin_bitmap.h"
 #include "x11_platform.h"
+#include "xvfb_server.h"
 
 using namespace edtest;
 
@@ -254,10 +255,10 @@ bool idleUntil(EffectBase& effect, const std::function<bool()>& done) {
 
 TEST_P(EditorCommon, InARealWindowAFaderDragAndAMonoClickReachTheHostAndTheEffect) {
     const EditorCase& c = GetParam();
-    Xvfb server;
+    XvfbServer server;
     if (!server.start()) GTEST_SKIP() << "Xvfb is not installed";
-    setenv("DISPLAY", server.display().c_str(), 1);
-    Display* host = XOpenDisplay(server.display().c_str());
+    setenv("DISPLAY", server.name().c_str(), 1);
+    Display* host = XOpenDisplay(server.name().c_str());
     ASSERT_NE(host, nullptr);
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(host, &event, &error, &major, &minor));

@@ -58,20 +58,5 @@ struct EditorCase {
 
 inline std::ostream& operator<<(std::ostream& out, const EditorCase& c) { return out << c.name; }
 
-// An Xvfb on a display number it picks itself, killed with this object.
-class Xvfb {
-public:
-    Xvfb() = default;
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    ~Xvfb();
-    // False when Xvfb is not installed or did not start.
-    bool start();
-    const std::string& display() const { return name; }
-
-private:
-    std::string name;
-    int pid = -1;
-};
 
 }  // namespace edtest

@@ -4,6 +4,8 @@
 // arrive by name; two plug-in modules show their editors side by side.
 // gtest first: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
+
+#include "xvfb_server.h"
 // clang-format off
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -52,54 +54,13 @@ std::string findProgram(const char* name) {
     return {};
 }
 
-// An Xvfb on a display number it picks itself; killed when this goes away.
-class Xvfb {
-public:
-    bool start() {
-        const std::string program = findProgram("Xvfb");
-        if (program.empty()) return false;
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0) {
-                dup2(quiet, 1);
-                dup2(quiet, 2);
-            }
-            const std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return false;
-        display = ":" + number;
-        return true;
-    }
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t pid = -1;
-};
 
 class OnXvfb : public testing::Test {
 protected:
     void SetUp() override {
         if (!server.start()) GTEST_SKIP() << "Xvfb is not installed";
-        setenv("DISPLAY", server.display.c_str(), 1);
-        host = XOpenDisplay(server.display.c_str());
+        setenv("DISPLAY", server.name().c_str(), 1);
+        host = XOpenDisplay(server.name().c_str());
         ASSERT_NE(host, nullptr);
         hostCalls().clear();
     }
@@ -137,7 +98,7 @@ protected:
         return {x, y};
     }
 
-    Xvfb server;
+    XvfbServer server;
     Display* host = nullptr;
 };
 

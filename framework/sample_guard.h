@@ -37,3 +37,14 @@ inline float engineRateFor(float hostRate) noexcept {
 // A held peak that decays by a factor each frame would otherwise settle on a
 // subnormal value for good and slow every later frame down: below this it is 0.
 inline float settledPeak(float peak) noexcept { return peak < 1e-30f ? 0.0f : peak; }
+
+// One output frame: processReplacing overwrites the host's buffers, process adds to them.
+inline void writeFrame(float* outL, float* outR, int i, float left, float right, bool replacing) noexcept {
+    if (replacing) {
+        outL[i] = left;
+        outR[i] = right;
+    } else {
+        outL[i] += left;
+        outR[i] += right;
+    }
+}

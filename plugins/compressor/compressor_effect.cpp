@@ -176,13 +176,7 @@ void CompressorEffect::processBlock(float** inputs, float** outputs, VstInt32 fr
 
         const float oL = gL * sL * s.masterGain;
         const float oR = gR * sR * s.masterGain;
-        if (replacing) {
-            outL[i] = oL;
-            outR[i] = oR;
-        } else {
-            outL[i] += oL;
-            outR[i] += oR;
-        }
+        writeFrame(outL, outR, i, oL, oR, replacing);
 
         inPkL = followPeak(inPkL, mL, decay);
         inPkR = followPeak(inPkR, mR, decay);

@@ -199,13 +199,7 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
         const float wR = yR * own + yL * other;
         const float oL = eL * dryL + wL * lvL;
         const float oR = eR * dryR + wR * lvR;
-        if (replacing) {
-            outL[i] = oL;
-            outR[i] = oR;
-        } else {
-            outL[i] += oL;
-            outR[i] += oR;
-        }
+        writeFrame(outL, outR, i, oL, oR, replacing);
 
         const float mL = outL[i], mR = outR[i];
         pkL = mL > pkL ? mL : static_cast<float>(pkL * decay);

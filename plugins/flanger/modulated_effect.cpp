@@ -136,13 +136,7 @@ VstInt32 ModulatedEffect::processBlock(float** inputs, float** outputs, VstInt32
 
         const float mL = (dryShare * dryL + mix * wetL) * g;
         const float mR = (dryShare * dryR + mix * wetR) * g;
-        if (replacing) {
-            outL[k] = mL;
-            outR[k] = mR;
-        } else {
-            outL[k] += mL;
-            outR[k] += mR;
-        }
+        writeFrame(outL, outR, k, mL, mR, replacing);
 
         // Signed peaks of what is now in the output; an infinite sample from a
         // host's accumulating buffer must not stick in the meter.

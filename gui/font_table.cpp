@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
@@ -108,7 +109,17 @@ bool matchFont(FcConfig* config, FcPattern* pattern, const char* requireFamily, 
     return found;
 }
 
+// fontconfig keeps process-wide state (language and program names, caches) that
+// only FcFini frees, and a plug-in must not call that under a host that may use
+// fontconfig itself. So the library stays loaded for the life of the process:
+// unloading our plug-in must not strand that state (or drop it mid-use).
+void keepFontconfigLoaded() {
+    static const bool pinned = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    (void)pinned;
+}
+
 void resolveAll() {
+    keepFontconfigLoaded();
     // A configuration of our own, so the host's fontconfig state is never touched.
     FcConfig* config = FcInitLoadConfigAndFonts();
     for (int id = 0; id < kFontCount; ++id) {

@@ -72,8 +72,11 @@ void DelayEffect::setFilter(Filter& filter, float v) {
     if (v < 0.05f) k = 0.05f;
     if (k > 0.99f) k = 0.99f;
     filter.coef = k;
-    filter.oneMinus = 1.0f - k;
-    filter.feedback = (1.0f / (1.0f - k) + 1.0f) * filterResonance;
+}
+
+DelayEffect::FilterCoefficients DelayEffect::filterCoefficients(const Filter& filter) const {
+    const float k = filter.coef;
+    return {k, 1.0f - k, (1.0f / (1.0f - k) + 1.0f) * filterResonance};
 }
 
 void DelayEffect::setFilterLeft(float v) { setFilter(filterLeft, v); }
@@ -144,8 +147,8 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
     // Settings are taken once per block; a change lands on the next block.
     const bool mono = monoInput != 0.0f;
     const bool filterOnL = filterOnLeft > 0.0f, filterOnR = filterOnRight > 0.0f;
-    const float kL = filterLeft.coef, dL = filterLeft.oneMinus, fL = filterLeft.feedback;
-    const float kR = filterRight.coef, dR = filterRight.oneMinus, fR = filterRight.feedback;
+    const auto [kL, dL, fL] = filterCoefficients(filterLeft);
+    const auto [kR, dR, fR] = filterCoefficients(filterRight);
     const std::int32_t posL = std::min<std::int32_t>(std::max<std::int32_t>(delayPositionsLeft, 0), length);
     const std::int32_t posR = std::min<std::int32_t>(std::max<std::int32_t>(delayPositionsRight, 0), length);
     const float fbL = feedbackLeft, fbR = feedbackRight;

@@ -58,13 +58,19 @@ protected:
     void sampleRateChanged() override;
 
 private:
+    // Only the coefficient k is shared with the host's threads. 1 - k and the
+    // resonance feedback are derived from the one value the audio thread loads:
+    // three separately stored values could be read half old, half new, and such
+    // a mix can make the resonant filter unstable for a whole block.
     struct Filter {
         Relaxed<float> coef{0.0f};
-        Relaxed<float> oneMinus{0.0f};
-        Relaxed<float> feedback{0.0f};
         float stage1 = 0.0f;
         float stage2 = 0.0f;
     };
+    struct FilterCoefficients {
+        float k, oneMinus, feedback;
+    };
+    FilterCoefficients filterCoefficients(const Filter& filter) const;
     void setFilter(Filter& filter, float v);
     // Ring length, read offsets and meter decay from the current rate.
     void applyRate();

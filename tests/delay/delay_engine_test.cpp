@@ -291,3 +291,24 @@ TEST(DelayEngine, APeakDecaysToZeroRatherThanASubnormal) {
     EXPECT_EQ(d.peak(0), 0.0f);
 }
 }  // namespace
+
+namespace {
+TEST(DelayEngine, TheResonantFilterStaysBoundedForEveryCoefficient) {
+    DelayPlugin d(quietHost);
+    setPureDelay(d, 0.01f, 0.01f);
+    d.setParameter(kDryLeft, 1.0f);
+    d.setParameter(kFilterOnLeft, 1.0f);
+    d.setParameter(kFeedbackLeft, 1.0f);
+    StereoSignal noise(256);
+    unsigned seed = 3;
+    for (float& s : noise.left) s = static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 9) / 8388608.0f - 1.0f;
+    float loudest = 0.0f;
+    for (int block = 0; block < 400; ++block) {
+        d.setParameter(kFilterLeft, static_cast<float>(block % 21) / 20.0f);  // jumps across the whole range
+        const StereoSignal out = runDelay(d, noise, true, 256);
+        for (float v : out.left) loudest = std::max(loudest, std::fabs(v));
+    }
+    EXPECT_TRUE(std::isfinite(loudest));
+    EXPECT_LT(loudest, 1e4f);
+}
+}  // namespace

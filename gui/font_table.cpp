@@ -126,9 +126,9 @@ void resolveAll() {
         ResolvedFont& font = resolvedFonts[id];
         font.resolved = true;
         if (!config) continue;
-        const FontSpec& spec = kFontTable[id];
-        const int weight = spec.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-        if (spec.symbolEncoding) {
+        const FontSpec& entry = kFontTable[id];
+        const int weight = entry.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+        if (entry.symbolEncoding) {
             FcCharSet* wanted = FcCharSetCreate();
             for (char32_t c : {0x03B1u, 0x03C9u, 0x03A9u, 0x0394u, 0x2200u, 0x2203u, 0x221Eu})
                 FcCharSetAddChar(wanted, c);

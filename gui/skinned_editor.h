@@ -170,7 +170,7 @@ protected:
     virtual bool readingsReady() { return true; }
 
 private:
-    ValueControl* makeControl(const ControlSpec& spec);
+    ValueControl* makeControl(const ControlSpec& row);
     void releaseBitmaps();
 
     const EditorLayout& layout;

@@ -25,7 +25,7 @@ std::vector<std::string> ParsedArgs::values(std::string_view name) const {
     return found;
 }
 
-ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> spec,
+ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> options,
                      std::string_view command) {
     ParsedArgs parsed;
     bool optionsEnded = false;
@@ -45,8 +45,8 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const Optio
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const auto option = std::find_if(spec.begin(), spec.end(), [&](const OptionSpec& o) { return o.name == name; });
-        if (option == spec.end())
+        const auto option = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
+        if (option == options.end())
             throw UsageError("unknown option '" + name + "' for " + std::string(command) +
                              " (see 'marvex help " + std::string(command) + "')");
         if (!option->repeatable && parsed.has(name)) throw UsageError(name + " given twice");

@@ -28,7 +28,7 @@ struct ParsedArgs {
 // Accepts "--name value" and "--name=value"; "-h"/"--help" set help; "--" ends
 // the options. Throws UsageError for unknown or repeated options and missing
 // values; the message names the command.
-ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> spec,
+ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> options,
                      std::string_view command);
 
 // Whole-string parses with a range check; UsageError names `what` (e.g. "--block").

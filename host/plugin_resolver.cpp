@@ -69,38 +69,38 @@ std::vector<std::string> defaultPluginSearchDirs() {
                             MARVEX_INSTALL_VST_DIR);
 }
 
-std::vector<std::string> candidateFileNames(std::string_view spec) {
-    const std::string lower = lowercase(spec);
+std::vector<std::string> candidateFileNames(std::string_view given) {
+    const std::string lower = lowercase(given);
     for (const KnownPlugin& plugin : kKnownPlugins)
         if (lower == plugin.shortName) return {std::string(plugin.fileName)};
-    if (spec.size() > 3 && spec.substr(spec.size() - 3) == ".so") return {std::string(spec)};
-    return {std::string(spec) + ".so", std::string(spec)};
+    if (given.size() > 3 && given.substr(given.size() - 3) == ".so") return {std::string(given)};
+    return {std::string(given) + ".so", std::string(given)};
 }
 
-std::optional<std::string> findPlugin(std::string_view spec, const std::vector<std::string>& dirs) {
-    if (spec.empty()) return std::nullopt;
-    if (spec.find('/') != std::string_view::npos) {
-        if (isFile(fs::path(spec))) return std::string(spec);
+std::optional<std::string> findPlugin(std::string_view given, const std::vector<std::string>& dirs) {
+    if (given.empty()) return std::nullopt;
+    if (given.find('/') != std::string_view::npos) {
+        if (isFile(fs::path(given))) return std::string(given);
         return std::nullopt;
     }
     for (const std::string& dir : dirs)
-        for (const std::string& name : candidateFileNames(spec)) {
+        for (const std::string& name : candidateFileNames(given)) {
             const fs::path path = fs::path(dir) / name;
             if (isFile(path)) return path.string();
         }
     return std::nullopt;
 }
 
-std::string resolvePlugin(std::string_view spec, const std::vector<std::string>& dirs) {
-    if (auto found = findPlugin(spec, dirs)) return *found;
-    if (spec.empty()) throw UsageError("no plug-in given");
-    if (spec.find('/') != std::string_view::npos) {
+std::string resolvePlugin(std::string_view given, const std::vector<std::string>& dirs) {
+    if (auto found = findPlugin(given, dirs)) return *found;
+    if (given.empty()) throw UsageError("no plug-in given");
+    if (given.find('/') != std::string_view::npos) {
         std::error_code ec;
-        if (fs::exists(fs::path(spec), ec)) throw CommandError(std::string(spec) + ": not a plug-in file");
-        throw CommandError(std::string(spec) + ": no such file");
+        if (fs::exists(fs::path(given), ec)) throw CommandError(std::string(given) + ": not a plug-in file");
+        throw CommandError(std::string(given) + ": no such file");
     }
     std::string where;
     for (const std::string& dir : dirs) where += (where.empty() ? "" : ", ") + dir;
-    throw CommandError("plug-in '" + std::string(spec) + "' not found: looked for " +
-                       candidateFileNames(spec).front() + " in " + where);
+    throw CommandError("plug-in '" + std::string(given) + "' not found: looked for " +
+                       candidateFileNames(given).front() + " in " + where);
 }

@@ -30,13 +30,13 @@ std::vector<std::string> defaultPluginSearchDirs();
 // The folder holding the running executable (empty when it cannot be told).
 std::string executableDir();
 
-// The library file names a spec stands for: the short name's file, else the
-// spec itself with ".so" added when it has no such ending.
-std::vector<std::string> candidateFileNames(std::string_view spec);
+// The library file names a plug-in name stands for: the short name's file, else the
+// name itself with ".so" added when it has no such ending.
+std::vector<std::string> candidateFileNames(std::string_view given);
 
-// The path to load, or nothing when no search folder holds a candidate. A spec
+// The path to load, or nothing when no search folder holds a candidate. A name
 // containing '/' is a path and is returned as it is when the file exists.
-std::optional<std::string> findPlugin(std::string_view spec, const std::vector<std::string>& dirs);
+std::optional<std::string> findPlugin(std::string_view given, const std::vector<std::string>& dirs);
 
 // As findPlugin, but throws CommandError saying what was looked for and where.
-std::string resolvePlugin(std::string_view spec, const std::vector<std::string>& dirs);
+std::string resolvePlugin(std::string_view given, const std::vector<std::string>& dirs);

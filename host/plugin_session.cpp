@@ -5,8 +5,8 @@
 #include "host_callback.h"
 #include "plugin_resolver.h"
 
-std::unique_ptr<LoadedPlugin> LoadedPlugin::load(std::string_view spec) {
-    return loadPath(resolvePlugin(spec, defaultPluginSearchDirs()));
+std::unique_ptr<LoadedPlugin> LoadedPlugin::load(std::string_view given) {
+    return loadPath(resolvePlugin(given, defaultPluginSearchDirs()));
 }
 
 std::unique_ptr<LoadedPlugin> LoadedPlugin::loadPath(const std::string& path) {
@@ -67,38 +67,38 @@ std::vector<std::string> programNames(const PluginInstance& plugin) {
     return names;
 }
 
-int findProgram(const PluginInstance& plugin, std::string_view spec) {
+int findProgram(const PluginInstance& plugin, std::string_view given) {
     const int count = std::max(plugin.numPrograms(), 0);
-    if (isIndexText(spec)) {
-        const long long index = parseInteger(spec, "--program", 0, 1LL << 30);
+    if (isIndexText(given)) {
+        const long long index = parseInteger(given, "--program", 0, 1LL << 30);
         if (index >= count)
-            throw CommandError("program " + std::string(spec) + " does not exist (the plug-in has " +
+            throw CommandError("program " + std::string(given) + " does not exist (the plug-in has " +
                                std::to_string(count) + " programs, 0 to " + std::to_string(count - 1) + ")");
         return static_cast<int>(index);
     }
     const auto names = programNames(plugin);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == spec) return static_cast<int>(i);
-    throw CommandError("unknown program '" + std::string(spec) + "' (see 'marvex info' for the program names)");
+        if (names[i] == given) return static_cast<int>(i);
+    throw CommandError("unknown program '" + std::string(given) + "' (see 'marvex info' for the program names)");
 }
 
-int findParameter(const PluginInstance& plugin, std::string_view spec) {
+int findParameter(const PluginInstance& plugin, std::string_view given) {
     const int count = std::max(plugin.numParams(), 0);
-    if (isIndexText(spec)) {
-        const long long index = parseInteger(spec, "parameter index", 0, 1LL << 30);
+    if (isIndexText(given)) {
+        const long long index = parseInteger(given, "parameter index", 0, 1LL << 30);
         if (index >= count)
-            throw CommandError("parameter " + std::string(spec) + " does not exist (the plug-in has " +
+            throw CommandError("parameter " + std::string(given) + " does not exist (the plug-in has " +
                                std::to_string(count) + " parameters, 0 to " + std::to_string(count - 1) + ")");
         return static_cast<int>(index);
     }
-    const std::string wanted = lowercase(spec);
+    const std::string wanted = lowercase(given);
     std::string known;
     for (int i = 0; i < count; ++i) {
         const std::string name = plugin.paramName(i);
         if (!name.empty() && lowercase(name) == wanted) return i;
         if (!name.empty()) known += (known.empty() ? "" : ", ") + name;
     }
-    throw CommandError("unknown parameter '" + std::string(spec) + "'" +
+    throw CommandError("unknown parameter '" + std::string(given) + "'" +
                        (known.empty() ? std::string(" (the plug-in names none; use an index)")
                                       : " (parameters: " + known + ")"));
 }

@@ -22,9 +22,9 @@ struct ParameterAssignment {
 
 class LoadedPlugin {
 public:
-    // Resolves the spec (path or short name), loads the library and creates the
+    // Resolves the plug-in given (a path or a short name), loads the library and creates the
     // effect. Throws CommandError.
-    static std::unique_ptr<LoadedPlugin> load(std::string_view spec);
+    static std::unique_ptr<LoadedPlugin> load(std::string_view given);
     static std::unique_ptr<LoadedPlugin> loadPath(const std::string& path);
     ~LoadedPlugin();  // effMainsChanged 0 if running, effClose, then the library is closed
 
@@ -56,10 +56,10 @@ private:
 std::vector<std::string> programNames(const PluginInstance& plugin);
 
 // Program index from an index or an exact name. Throws CommandError.
-int findProgram(const PluginInstance& plugin, std::string_view spec);
+int findProgram(const PluginInstance& plugin, std::string_view given);
 
 // Parameter index from an index or a name (case-insensitive). Throws CommandError.
-int findParameter(const PluginInstance& plugin, std::string_view spec);
+int findParameter(const PluginInstance& plugin, std::string_view given);
 
 // "PARAM=VALUE" with VALUE a normalized number 0..1. Throws UsageError for a
 // malformed text or value, CommandError for an unknown parameter.

@@ -232,9 +232,9 @@ int runValidate(const Arguments& args) {
     const auto dirs = defaultPluginSearchDirs();
     std::vector<std::string> paths;
     std::vector<std::string> unresolved;
-    for (const std::string& spec : parsed.positionals) {
+    for (const std::string& given : parsed.positionals) {
         try {
-            paths.push_back(resolvePlugin(spec, dirs));
+            paths.push_back(resolvePlugin(given, dirs));
         } catch (const CommandError& e) {
             unresolved.push_back(e.what());
         }

@@ -59,22 +59,22 @@ TEST(PluginResolver, FirstFolderHoldingTheFileWins) {
 }
 
 TEST(CommandLine, OptionsAndPositionals) {
-    constexpr OptionSpec spec[] = {{"--block", true, false}, {"--set", true, true}, {"--flag", false, false}};
+    constexpr OptionSpec options[] = {{"--block", true, false}, {"--set", true, true}, {"--flag", false, false}};
     const ParsedArgs args = parseArgs({"a", "--block=64", "--set", "x=1", "b", "--set", "y=2", "--flag", "--", "--c"},
-                                      spec, "test");
+                                      options, "test");
     EXPECT_EQ(args.positionals, (std::vector<std::string>{"a", "b", "--c"}));
     EXPECT_EQ(args.value("--block"), "64");
     EXPECT_EQ(args.values("--set"), (std::vector<std::string>{"x=1", "y=2"}));
     EXPECT_TRUE(args.has("--flag"));
     EXPECT_FALSE(args.help);
-    EXPECT_TRUE(parseArgs({"-h"}, spec, "test").help);
+    EXPECT_TRUE(parseArgs({"-h"}, options, "test").help);
     // A lone dash is an argument (a file name), not an option.
-    EXPECT_EQ(parseArgs({"-"}, spec, "test").positionals, std::vector<std::string>{"-"});
+    EXPECT_EQ(parseArgs({"-"}, options, "test").positionals, std::vector<std::string>{"-"});
 
-    EXPECT_THROW(parseArgs({"--nope"}, spec, "test"), UsageError);
-    EXPECT_THROW(parseArgs({"--block", "1", "--block", "2"}, spec, "test"), UsageError);
-    EXPECT_THROW(parseArgs({"--block"}, spec, "test"), UsageError);
-    EXPECT_THROW(parseArgs({"--flag=1"}, spec, "test"), UsageError);
+    EXPECT_THROW(parseArgs({"--nope"}, options, "test"), UsageError);
+    EXPECT_THROW(parseArgs({"--block", "1", "--block", "2"}, options, "test"), UsageError);
+    EXPECT_THROW(parseArgs({"--block"}, options, "test"), UsageError);
+    EXPECT_THROW(parseArgs({"--flag=1"}, options, "test"), UsageError);
 }
 
 TEST(CommandLine, NumbersAreParsedWhole) {

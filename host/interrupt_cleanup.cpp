@@ -25,25 +25,25 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void removePartialFiles(int signal) {
+extern "C" void removePartialFiles(int number) {
     for (Slot& slot : slots)
         if (slot.armed.load()) ::unlink(slot.path);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);  // delivered as soon as this handler returns
+    std::signal(number, SIG_DFL);
+    std::raise(number);  // delivered as soon as this handler returns
 }
 
 void installHandlers() {
     static std::atomic<bool> installed{false};
     if (installed.exchange(true)) return;
-    for (const int signal : kSignals) {
+    for (const int number : kSignals) {
         struct sigaction current {};
         // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = removePartialFiles;
         sigemptyset(&action.sa_mask);
         for (const int other : kSignals) sigaddset(&action.sa_mask, other);
-        sigaction(signal, &action, nullptr);
+        sigaction(number, &action, nullptr);
     }
 }
 

@@ -9,15 +9,15 @@ constexpr std::string_view kGeneral = R"(marvex - render audio through VST 2.x p
 usage: marvex <command> [arguments]
 
 commands:
-  info PLUGIN             identity, channels, flags, programs and parameters
-  render PLUGIN IN OUT    run an audio file through a plug-in
+  info PLUGIN               identity, channels, flags, programs and parameters
+  render PLUGIN IN OUT      run an audio file through a plug-in
   render PLUGIN --demo OUT  the same with the built-in demo input
-  demo [OUTDIR]           render the demo through every plug-in that can be found
-  bench PLUGIN            measure processing speed
-  validate PLUGIN...      check plug-ins the way a demanding host would
-  screenshot PLUGIN OUT   the plug-in's editor as a PNG, drawn without a display
-  edit PLUGIN             open the editor in a window, playing the demo input
-  help [COMMAND]          this text, or a command's usage
+  demo [OUTDIR]             render the demo through every plug-in that can be found
+  bench PLUGIN              measure processing speed
+  validate PLUGIN...        check plug-ins the way a demanding host would
+  screenshot PLUGIN OUT     the plug-in's editor as a PNG, drawn without a display
+  edit PLUGIN               open the editor in a window, playing the demo input
+  help [COMMAND]            this text, or a command's usage
 
 PLUGIN is a path to a .so file or a short name: delay, reverb, flanger, chorus,
 compressor (or a bare file name such as MarvexVerb.so). Names are looked up in

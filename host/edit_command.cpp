@@ -61,10 +61,10 @@ int runEdit(const Arguments& args) {
     const std::string name = instance.effectName().empty() ? plugin->path() : instance.effectName();
     requireEditor(instance, name);
     const std::optional<EditorSize> early = reportedEditorSize(instance, name);
+    plugin->prepare(static_cast<float>(rate), kDefaultBlockSize, pluginSettingsFrom(parsed));
     EditorFrame frame(name + " - marvex", early.value_or(kProvisionalSize).width,
                       early.value_or(kProvisionalSize).height);
     EditorSizeRequests sizeRequests;
-    plugin->prepare(static_cast<float>(rate), kDefaultBlockSize, pluginSettingsFrom(parsed));
 
     // Many editors tell their size only once they are open: open first, then ask.
     if (instance.dispatch(effEditOpen, 0, 0, frame.parentHandle()) == 0)

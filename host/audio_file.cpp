@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "cli_args.h"
 #include "cli_errors.h"
+#include "declared_length.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ OutputContainer containerForPath(const std::string& path) {
                 return {info.format & SF_FORMAT_TYPEMASK, 0, info.name ? info.name : ext};
         }
     }
-    throw CommandError("cannot tell the audio format of '" + path +
+    throw UsageError("cannot tell the audio format of '" + path +
                        "' from its extension (use .wav, .flac, .aiff, .ogg, ...)");
 }
 
@@ -114,7 +116,7 @@ int outputFormatFor(const OutputContainer& container, SampleFormat format, bool 
     }
     if (formatWorks(container.majorFormat | subtypeFor(format), 44100, channels))
         throw CommandError(container.name + " files cannot be written at " + std::to_string(sampleRate) + " Hz");
-    throw CommandError(container.name + " files cannot hold " + std::string(sampleFormatName(format)) + " samples");
+    throw UsageError(container.name + " files cannot hold " + std::string(sampleFormatName(format)) + " samples");
 }
 
 bool clipsAtFullScale(int fileFormat) {
@@ -142,14 +144,15 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path) {
         throw CommandError(path + ": the file reports no channels or no sample rate");
     }
     const std::int64_t frames = info.frames >= 0 && info.frames < SF_COUNT_MAX ? info.frames : -1;
-    return std::unique_ptr<AudioReader>(
-        new AudioReader(file, path, info.channels, info.samplerate, frames, nearestSampleFormat(info.format)));
+    const std::int64_t announced = std::max(frames, ::announcedFrames(path).value_or(frames));
+    return std::unique_ptr<AudioReader>(new AudioReader(file, path, info.channels, info.samplerate, frames, announced,
+                                                        nearestSampleFormat(info.format)));
 }
 
 AudioReader::AudioReader(SNDFILE* f, std::string p, int channels, int sampleRate, std::int64_t frames,
-                         SampleFormat sampleFormat)
+                         std::int64_t announcedCount, SampleFormat sampleFormat)
     : file(f), path(std::move(p)), channelCount(channels), rate(sampleRate), frameCount(frames),
-      format(sampleFormat) {}
+      announced(announcedCount), format(sampleFormat) {}
 
 AudioReader::~AudioReader() { sf_close(file); }
 
@@ -168,27 +171,27 @@ std::size_t AudioReader::read(float* interleaved, std::size_t count) {
 
 // ---- writing ----
 
-std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path, int format, int sampleRate, int channels) {
-    const std::string temporary = path + ".partial";
+std::unique_ptr<AudioWriter> AudioWriter::create(const std::string& path, int format, int sampleRate, int channels,
+                                                  bool replace) {
+    auto partial = std::make_unique<PartialFile>(path, replace);
     SF_INFO info{};
     info.format = format;
     info.samplerate = sampleRate;
     info.channels = channels;
-    SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
+    // The descriptor stays ours: PartialFile closes it after sf_close.
+    SNDFILE* file = sf_open_fd(partial->descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!file) throw CommandError("cannot create " + path + " (" + libraryError(nullptr) + ")");
     // Out-of-range floats written as integers saturate instead of wrapping round.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::unique_ptr<AudioWriter>(new AudioWriter(file, path, temporary, channels));
+    return std::unique_ptr<AudioWriter>(new AudioWriter(file, std::move(partial), path, channels));
 }
 
-AudioWriter::AudioWriter(SNDFILE* f, std::string p, std::string temporary, int channels)
-    : file(f), path(std::move(p)), temporaryPath(std::move(temporary)), channelCount(channels) {}
+AudioWriter::AudioWriter(SNDFILE* f, std::unique_ptr<PartialFile> partialFile, std::string p, int channels)
+    : file(f), partial(std::move(partialFile)), path(std::move(p)), channelCount(channels) {}
 
 AudioWriter::~AudioWriter() {
-    if (file) {
-        sf_close(file);
-        std::remove(temporaryPath.c_str());
-    }
+    if (file) sf_close(file);
+    // The partial file goes with `partial` unless finish() committed it.
 }
 
 void AudioWriter::write(const float* interleaved, std::size_t count) {
@@ -202,20 +205,13 @@ void AudioWriter::finish() {
     if (!file) return;
     SNDFILE* closing = file;
     file = nullptr;
-    if (sf_close(closing) != 0) {
-        std::remove(temporaryPath.c_str());
-        throw CommandError("cannot write " + path + " (closing the file failed)");
-    }
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        std::remove(temporaryPath.c_str());
-        throw CommandError("cannot write " + path + ": " + why);
-    }
+    if (sf_close(closing) != 0) throw CommandError("cannot write " + path + " (closing the file failed)");
+    partial->commit();
 }
 
-void writeStereoFile(const std::string& path, const StereoSignal& signal, SampleFormat format) {
+void writeStereoFile(const std::string& path, const StereoSignal& signal, SampleFormat format, bool replace) {
     const int full = outputFormatFor(containerForPath(path), format, false, signal.sampleRate, 2);
-    auto writer = AudioWriter::create(path, full, signal.sampleRate, 2);
+    auto writer = AudioWriter::create(path, full, signal.sampleRate, 2, replace);
     StereoSignalSource source(signal);
     std::vector<float> block(2 * 4096);
     while (const std::size_t n = source.read(block.data(), 4096)) writer->write(block.data(), n);

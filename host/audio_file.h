@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "frame_stream.h"
+#include "output_file.h"
 #include "stereo_signal.h"
 
 typedef struct sf_private_tag SNDFILE;
@@ -24,12 +25,13 @@ struct OutputContainer {
     int fixedSubtype = 0;  // non-zero for Ogg Vorbis/Opus and MP3: the sample format does not apply
     std::string name;      // what the user sees in messages, e.g. "FLAC"
 };
-// Throws CommandError for an extension libsndfile cannot write.
+// Throws UsageError for an extension libsndfile cannot write.
 OutputContainer containerForPath(const std::string& path);
 
 // The full libsndfile format for a container and a sample format. When the
-// container cannot hold that sample format: throws CommandError if `explicitChoice`,
-// else falls back to pcm24, then pcm16.
+// container cannot hold that sample format: throws UsageError if `explicitChoice`,
+// else falls back to pcm24, then pcm16. Throws CommandError when the container
+// cannot be written at that rate or channel count.
 int outputFormatFor(const OutputContainer& container, SampleFormat format, bool explicitChoice, int sampleRate,
                     int channels);
 
@@ -47,27 +49,34 @@ public:
     int channels() const override { return channelCount; }
     int sampleRate() const override { return rate; }
     std::int64_t frames() const override { return frameCount; }
+    // What the file's header announces; more than frames() when the data was cut off.
+    std::int64_t announcedFrames() const { return announced; }
     std::size_t read(float* interleaved, std::size_t count) override;
     // Nearest of our sample formats to the file's encoding (pcm24 for lossy data).
     SampleFormat sampleFormat() const { return format; }
 
 private:
-    AudioReader(SNDFILE* file, std::string path, int channels, int rate, std::int64_t frames, SampleFormat format);
+    AudioReader(SNDFILE* file, std::string path, int channels, int rate, std::int64_t frames,
+                std::int64_t announced, SampleFormat format);
     SNDFILE* file;
     std::string path;
     int channelCount;
     int rate;
     std::int64_t frameCount;
+    std::int64_t announced;
     SampleFormat format;
 };
 
-// Writes to a temporary file beside the target and moves it into place in
-// finish(), so a failed render leaves no half-written file behind.
+// Writes to "<path>.partial" beside the target and moves it into place in
+// finish(), so a failed or interrupted render leaves no half-written file
+// behind (see PartialFile).
 class AudioWriter : public FrameSink {
 public:
-    // `format` is a full libsndfile format (see outputFormatFor). Throws CommandError.
-    static std::unique_ptr<AudioWriter> create(const std::string& path, int format, int sampleRate, int channels);
-    ~AudioWriter() override;  // removes the temporary file unless finished
+    // `format` is a full libsndfile format (see outputFormatFor). An existing
+    // file is only replaced when `replace` is set. Throws CommandError.
+    static std::unique_ptr<AudioWriter> create(const std::string& path, int format, int sampleRate, int channels,
+                                               bool replace);
+    ~AudioWriter() override;  // removes the partial file unless finished
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
@@ -76,15 +85,15 @@ public:
     void finish();                                                     // throws CommandError
 
 private:
-    AudioWriter(SNDFILE* file, std::string path, std::string temporaryPath, int channels);
+    AudioWriter(SNDFILE* file, std::unique_ptr<PartialFile> partial, std::string path, int channels);
     SNDFILE* file;
+    std::unique_ptr<PartialFile> partial;
     std::string path;
-    std::string temporaryPath;
     int channelCount;
 };
 
 // Writes a whole stereo signal to a file (format from the extension).
-void writeStereoFile(const std::string& path, const StereoSignal& signal, SampleFormat format);
+void writeStereoFile(const std::string& path, const StereoSignal& signal, SampleFormat format, bool replace);
 
 // True when both paths name the same existing file.
 bool sameFile(const std::string& a, const std::string& b);

@@ -44,11 +44,14 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const Optio
             continue;
         }
         const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const auto option = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
+        const std::string given = arg.substr(0, equals);
+        const auto option = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) {
+            return o.name == given || (!o.alias.empty() && o.alias == given);
+        });
         if (option == options.end())
-            throw UsageError("unknown option '" + name + "' for " + std::string(command) +
+            throw UsageError("unknown option '" + given + "' for " + std::string(command) +
                              " (see 'marvex help " + std::string(command) + "')");
+        const std::string name(option->name);
         if (!option->repeatable && parsed.has(name)) throw UsageError(name + " given twice");
         std::string value;
         if (option->takesValue) {
@@ -109,4 +112,11 @@ std::string lowercase(std::string_view text) {
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
 }

@@ -13,6 +13,7 @@ struct OptionSpec {
     std::string_view name;  // with the leading dashes, e.g. "--block"
     bool takesValue = true;
     bool repeatable = false;
+    std::string_view alias = {};  // a short form, e.g. "-y"; parsed as `name`
 };
 
 struct ParsedArgs {
@@ -25,8 +26,8 @@ struct ParsedArgs {
     std::vector<std::string> values(std::string_view name) const;
 };
 
-// Accepts "--name value" and "--name=value"; "-h"/"--help" set help; "--" ends
-// the options. Throws UsageError for unknown or repeated options and missing
+// Accepts "--name value" and "--name=value"; an alias stands for its option's
+// name; "-h"/"--help" set help; "--" ends the options. Throws UsageError for unknown or repeated options and missing
 // values; the message names the command.
 ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> options,
                      std::string_view command);
@@ -39,3 +40,5 @@ double parseNumber(std::string_view text, std::string_view what, double min, dou
 bool isIndexText(std::string_view text);
 
 std::string lowercase(std::string_view text);
+// The text without leading and trailing white space.
+std::string_view trimmed(std::string_view text);

@@ -2,23 +2,26 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "audio_file.h"
 #include "cli_errors.h"
 #include "commands.h"
 #include "common_options.h"
 #include "demo_signal.h"
+#include "output_file.h"
 #include "plugin_resolver.h"
 #include "render_engine.h"
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {kBlockOption, kRateOption, kTailOption};
+constexpr OptionSpec kOptions[] = {kBlockOption, kRateOption, kTailOption, kForceOption};
 
 // Renders the signal through one plug-in into a pcm24 WAV file.
 RenderResult renderDemo(const std::string& pluginPath, const StereoSignal& signal, const std::string& outPath,
-                        int blockSize, std::int64_t tailFrames) {
+                        int blockSize, const TailLength& tail, bool replace) {
     auto loaded = LoadedPlugin::loadPath(pluginPath);
     const PluginInstance& plugin = loaded->instance();
     const int channels = renderedChannels(plugin);
@@ -26,9 +29,9 @@ RenderResult renderDemo(const std::string& pluginPath, const StereoSignal& signa
     const int format = outputFormatFor(containerForPath(outPath), SampleFormat::Pcm24, false, signal.sampleRate,
                                        channels);
     loaded->prepare(static_cast<float>(signal.sampleRate), blockSize, {});
-    auto writer = AudioWriter::create(outPath, format, signal.sampleRate, channels);
+    auto writer = AudioWriter::create(outPath, format, signal.sampleRate, channels, replace);
     StereoSignalSource source(signal);
-    RenderResult result = renderThrough(plugin, source, *writer, {blockSize, tailFrames});
+    RenderResult result = renderThrough(plugin, source, *writer, {blockSize, tail});
     loaded->stop();
     writer->finish();
     return result;
@@ -46,7 +49,35 @@ int runDemo(const Arguments& args) {
     const std::filesystem::path outDir = parsed.positionals.empty() ? "out" : parsed.positionals[0];
     const int blockSize = blockSizeFrom(parsed);
     const int rate = sampleRateFrom(parsed);
-    const auto tailFrames = static_cast<std::int64_t>(std::llround(tailSecondsFrom(parsed, kDemoTailSeconds) * rate));
+    const TailLength tail = tailFrom(parsed, rate);
+    const bool force = forceFrom(parsed);
+
+    // The files this run would write, all checked before any is: a second run
+    // into the same folder needs --force.
+    const auto dirs = defaultPluginSearchDirs();
+    struct Job {
+        std::string name;
+        std::optional<std::string> plugin;
+        std::string out;
+    };
+    std::vector<Job> jobs;
+    for (const KnownPlugin& known : knownPlugins()) {
+        const std::string name(known.shortName);
+        jobs.push_back({name, findPlugin(name, dirs), (outDir / (name + ".wav")).string()});
+    }
+    const std::string inputPath = (outDir / "demo-input.wav").string();
+    if (!force) {
+        std::vector<std::string> existing;
+        std::error_code ec;
+        if (std::filesystem::exists(inputPath, ec)) existing.push_back("demo-input.wav");
+        for (const Job& job : jobs)
+            if (job.plugin && std::filesystem::exists(job.out, ec)) existing.push_back(job.name + ".wav");
+        if (!existing.empty()) {
+            std::string list;
+            for (const std::string& file : existing) list += (list.empty() ? "" : ", ") + file;
+            throw CommandError(outDir.string() + " already holds " + list + replaceHint(existing.size()));
+        }
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
@@ -54,32 +85,29 @@ int runDemo(const Arguments& args) {
         throw CommandError("cannot create folder " + outDir.string() + (ec ? ": " + ec.message() : ""));
 
     const StereoSignal signal = generateDemoSignal(rate);
-    const std::string inputPath = (outDir / "demo-input.wav").string();
-    writeStereoFile(inputPath, signal, SampleFormat::Pcm24);
+    writeStereoFile(inputPath, signal, SampleFormat::Pcm24, force);
     std::printf("%-11s %s (%.1f s at %d Hz)\n", "input", inputPath.c_str(), kDemoSeconds, rate);
 
-    const auto dirs = defaultPluginSearchDirs();
     int rendered = 0, failed = 0;
-    for (const KnownPlugin& known : knownPlugins()) {
-        const std::string name(known.shortName);
-        const auto path = findPlugin(name, dirs);
-        if (!path) {
-            std::printf("%-11s skipped: %s is not built or not found\n", name.c_str(),
-                        std::string(known.fileName).c_str());
+    for (const Job& job : jobs) {
+        if (!job.plugin) {
+            std::printf("%-11s skipped: %s is not built or not found\n", job.name.c_str(),
+                        candidateFileNames(job.name).front().c_str());
             continue;
         }
-        const std::string outPath = (outDir / (name + ".wav")).string();
         try {
-            const RenderResult result = renderDemo(*path, signal, outPath, blockSize, tailFrames);
-            std::printf("%-11s peak %10s  RMS %10s  %s\n", name.c_str(), decibelText(result.level.peak()).c_str(),
-                        decibelText(result.level.rms()).c_str(), outPath.c_str());
-            if (result.overFullScale > 0) printNote(name + ": " + std::to_string(result.overFullScale) + " samples clipped");
+            const RenderResult result = renderDemo(*job.plugin, signal, job.out, blockSize, tail, force);
+            std::printf("%-11s peak %10s  RMS %10s  %s\n", job.name.c_str(), decibelText(result.level.peak()).c_str(),
+                        decibelText(result.level.rms()).c_str(), job.out.c_str());
+            if (result.overFullScale > 0)
+                printNote(job.name + ": " + std::to_string(result.overFullScale) + " samples clipped");
+            if (result.tailCapped) printNote(job.name + ": the tail was cut at " + std::to_string(static_cast<int>(kTailCapSeconds)) + " s");
             ++rendered;
         } catch (const std::exception& e) {
             // One broken plug-in should not keep the others from rendering.
-            std::printf("%-11s failed\n", name.c_str());
+            std::printf("%-11s failed\n", job.name.c_str());
             std::fflush(stdout);
-            std::fprintf(stderr, "marvex: %s: %s\n", name.c_str(), e.what());
+            std::fprintf(stderr, "marvex: %s: %s\n", job.name.c_str(), e.what());
             ++failed;
         }
         std::fflush(stdout);

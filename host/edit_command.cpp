@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -14,11 +15,14 @@
 #include "demo_signal.h"
 #include "editor_frame.h"
 #include "editor_view.h"
+#include "host_callback.h"
 
 namespace {
 
 constexpr OptionSpec kOptions[] = {kProgramOption, kSetOption, kRateOption};
 constexpr auto kIdleInterval = std::chrono::milliseconds(15);
+// The window's size until an editor that tells its size only once open has done so.
+constexpr EditorSize kProvisionalSize{400, 300};
 
 std::atomic<bool> interrupted{false};
 extern "C" void onInterrupt(int) { interrupted = true; }
@@ -55,22 +59,40 @@ int runEdit(const Arguments& args) {
     auto plugin = LoadedPlugin::load(parsed.positionals[0]);
     const PluginInstance& instance = plugin->instance();
     const std::string name = instance.effectName().empty() ? plugin->path() : instance.effectName();
-    const EditorSize size = editorSize(instance, name);
-    EditorFrame frame(name + " - marvex", size.width, size.height);
+    requireEditor(instance, name);
+    const std::optional<EditorSize> early = reportedEditorSize(instance, name);
     plugin->prepare(static_cast<float>(rate), kDefaultBlockSize, pluginSettingsFrom(parsed));
+    EditorFrame frame(name + " - marvex", early.value_or(kProvisionalSize).width,
+                      early.value_or(kProvisionalSize).height);
+    EditorSizeRequests sizeRequests;
 
+    // Many editors tell their size only once they are open: open first, then ask.
     if (instance.dispatch(effEditOpen, 0, 0, frame.parentHandle()) == 0)
         throw CommandError(name + " did not open its editor");
+    std::optional<EditorSize> size = sizeRequests.take();
+    if (!size) size = reportedEditorSize(instance, name);
+    if (!size) {
+        instance.dispatch(effEditClose);
+        throw CommandError(name + " reports no editor size, even with its editor open");
+    }
+    frame.resize(size->width, size->height);
+    frame.show();
     const StereoSignal demo = generateDemoSignal(rate);
     std::atomic<bool> stop{false};
     std::thread audio([&] { playInRealTime(instance, demo, stop); });
 
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    std::printf("%s: editor open, playing the demo input; close the window to end\n", name.c_str());
+    std::printf("%s: editor open, %d x %d, playing the demo input; close the window to end\n", name.c_str(),
+                size->width, size->height);
     std::fflush(stdout);
     while (!interrupted.load() && frame.handleEvents()) {
         instance.dispatch(effEditIdle);
+        if (const auto resized = sizeRequests.take()) {
+            frame.resize(resized->width, resized->height);
+            std::printf("%s: editor resized to %d x %d\n", name.c_str(), resized->width, resized->height);
+            std::fflush(stdout);
+        }
         std::this_thread::sleep_for(kIdleInterval);
     }
     stop = true;

@@ -22,17 +22,28 @@ EditorFrame::EditorFrame(const std::string& title, int width, int height) : nati
                                          static_cast<unsigned>(height), 0, BlackPixel(d, DefaultScreen(d)),
                                          BlackPixel(d, DefaultScreen(d)));
     XStoreName(d, native->window, title.c_str());
-    // A fixed-size window: the editor does not resize.
+    resize(width, height);
+    native->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, native->window, &native->deleteWindow, 1);
+    XSelectInput(d, native->window, StructureNotifyMask);
+    XSync(d, False);
+}
+
+void EditorFrame::resize(int width, int height) {
+    Display* d = native->display;
+    // The user does not resize the window: it is the editor's size.
     XSizeHints hints{};
     hints.flags = PMinSize | PMaxSize;
     hints.min_width = hints.max_width = width;
     hints.min_height = hints.max_height = height;
     XSetWMNormalHints(d, native->window, &hints);
-    native->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(d, native->window, &native->deleteWindow, 1);
-    XSelectInput(d, native->window, StructureNotifyMask);
-    XMapWindow(d, native->window);
-    XSync(d, False);
+    XResizeWindow(d, native->window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(d);
+}
+
+void EditorFrame::show() {
+    XMapWindow(native->display, native->window);
+    XSync(native->display, False);
 }
 
 EditorFrame::~EditorFrame() {
@@ -64,6 +75,8 @@ EditorFrame::EditorFrame(const std::string&, int, int) {
 }
 EditorFrame::~EditorFrame() = default;
 void* EditorFrame::parentHandle() const { return nullptr; }
+void EditorFrame::resize(int, int) {}
+void EditorFrame::show() {}
 bool EditorFrame::handleEvents() { return false; }
 
 #endif

@@ -7,7 +7,8 @@
 
 class EditorFrame {
 public:
-    // Throws CommandError when there is no X display.
+    // Creates the window, not yet shown, so that the editor can open in it
+    // before it has told its size. Throws CommandError when there is no X display.
     EditorFrame(const std::string& title, int width, int height);
     ~EditorFrame();
 
@@ -16,6 +17,9 @@ public:
 
     // The parent handle for effEditOpen (the X window id).
     void* parentHandle() const;
+    // The editor's size: the window takes it and keeps it.
+    void resize(int width, int height);
+    void show();
     // Handles the frame's own events; false once the user closed the window.
     bool handleEvents();
 

@@ -23,5 +23,8 @@ private:
     std::int64_t count = 0;
 };
 
+// Linear level of -200 dBFS: anything quieter is reported as silence.
+constexpr double kSilenceFloor = 1e-10;
+
 // "-3.2 dBFS"; "-inf dBFS" for silence.
 std::string decibelText(double linear);

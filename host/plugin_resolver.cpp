@@ -25,6 +25,18 @@ bool isFile(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
+// The folders directly inside dir, in name order (nothing when unreadable).
+std::vector<fs::path> subfolders(const fs::path& dir) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 void addDir(std::vector<std::string>& dirs, const fs::path& dir) {
     if (dir.empty()) return;
     const std::string text = dir.lexically_normal().string();
@@ -34,27 +46,36 @@ void addDir(std::vector<std::string>& dirs, const fs::path& dir) {
 
 std::span<const KnownPlugin> knownPlugins() { return kKnownPlugins; }
 
-std::vector<std::string> pluginSearchDirs(const char* envPath, const std::string& exeDir, const char* home,
-                                          std::string_view installVstDir) {
-    std::vector<std::string> dirs;
-    if (envPath) {
-        std::string_view rest = envPath;
-        while (true) {
-            const std::size_t colon = rest.find(':');
-            addDir(dirs, fs::path(rest.substr(0, colon)));
-            if (colon == std::string_view::npos) break;
-            rest.remove_prefix(colon + 1);
-        }
+namespace {
+void addColonList(std::vector<std::string>& dirs, const char* list) {
+    if (!list) return;
+    std::string_view rest = list;
+    while (true) {
+        const std::size_t colon = rest.find(':');
+        addDir(dirs, fs::path(rest.substr(0, colon)));
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
     }
-    if (!exeDir.empty()) {
-        const fs::path prefix = fs::path(exeDir) / "..";
+}
+}  // namespace
+
+std::vector<std::string> pluginSearchDirs(const SearchEnvironment& environment) {
+    std::vector<std::string> dirs;
+    addColonList(dirs, environment.marvexPath);
+    if (!environment.exeDir.empty()) {
+        const fs::path prefix = fs::path(environment.exeDir) / "..";
         addDir(dirs, prefix / "vst");
-        const fs::path install(installVstDir);
+        const fs::path install(environment.installVstDir);
         addDir(dirs, install.is_absolute() ? install : prefix / install);
     }
-    if (home && *home) addDir(dirs, fs::path(home) / ".vst");
-    addDir(dirs, "/usr/lib/vst");
-    addDir(dirs, "/usr/local/lib/vst");
+    addColonList(dirs, environment.vstPath);
+    addColonList(dirs, environment.lxvstPath);
+    if (environment.home && *environment.home) {
+        addDir(dirs, fs::path(environment.home) / ".vst");
+        addDir(dirs, fs::path(environment.home) / ".lxvst");
+    }
+    for (const char* system : {"/usr/lib/vst", "/usr/local/lib/vst", "/usr/lib/lxvst", "/usr/local/lib/lxvst"})
+        addDir(dirs, system);
     return dirs;
 }
 
@@ -65,8 +86,14 @@ std::string executableDir() {
 }
 
 std::vector<std::string> defaultPluginSearchDirs() {
-    return pluginSearchDirs(std::getenv("MARVEX_PLUGIN_PATH"), executableDir(), std::getenv("HOME"),
-                            MARVEX_INSTALL_VST_DIR);
+    SearchEnvironment environment;
+    environment.marvexPath = std::getenv("MARVEX_PLUGIN_PATH");
+    environment.vstPath = std::getenv("VST_PATH");
+    environment.lxvstPath = std::getenv("LXVST_PATH");
+    environment.home = std::getenv("HOME");
+    environment.exeDir = executableDir();
+    environment.installVstDir = MARVEX_INSTALL_VST_DIR;
+    return pluginSearchDirs(environment);
 }
 
 std::vector<std::string> candidateFileNames(std::string_view given) {
@@ -83,11 +110,17 @@ std::optional<std::string> findPlugin(std::string_view given, const std::vector<
         if (isFile(fs::path(given))) return std::string(given);
         return std::nullopt;
     }
-    for (const std::string& dir : dirs)
-        for (const std::string& name : candidateFileNames(given)) {
-            const fs::path path = fs::path(dir) / name;
-            if (isFile(path)) return path.string();
-        }
+    const auto names = candidateFileNames(given);
+    const auto findIn = [&](const fs::path& dir) -> std::optional<std::string> {
+        for (const std::string& name : names)
+            if (isFile(dir / name)) return (dir / name).string();
+        return std::nullopt;
+    };
+    for (const std::string& dir : dirs) {
+        if (auto found = findIn(dir)) return found;
+        for (const fs::path& sub : subfolders(dir))
+            if (auto found = findIn(sub)) return found;
+    }
     return std::nullopt;
 }
 
@@ -102,5 +135,5 @@ std::string resolvePlugin(std::string_view given, const std::vector<std::string>
     std::string where;
     for (const std::string& dir : dirs) where += (where.empty() ? "" : ", ") + dir;
     throw CommandError("plug-in '" + std::string(given) + "' not found: looked for " +
-                       candidateFileNames(given).front() + " in " + where);
+                       candidateFileNames(given).front() + " in " + where + " and their subfolders");
 }

@@ -17,14 +17,24 @@ struct KnownPlugin {
 // A new plug-in only needs its line here.
 std::span<const KnownPlugin> knownPlugins();
 
-// The folders searched, in order: each entry of envPath (a colon list, may be
-// null), <exeDir>/../vst (build tree), <exeDir>/../<installVstDir> (install
-// prefix; an absolute installVstDir is used as it is), <home>/.vst (when home is
-// set), /usr/lib/vst, /usr/local/lib/vst. Duplicates are dropped.
-std::vector<std::string> pluginSearchDirs(const char* envPath, const std::string& exeDir, const char* home,
-                                          std::string_view installVstDir = "lib/vst");
+// Where a process looks; the colon lists and home may be null.
+struct SearchEnvironment {
+    const char* marvexPath = nullptr;  // $MARVEX_PLUGIN_PATH
+    const char* vstPath = nullptr;     // $VST_PATH
+    const char* lxvstPath = nullptr;   // $LXVST_PATH
+    const char* home = nullptr;        // $HOME
+    std::string exeDir;                // the folder holding marvex
+    std::string_view installVstDir = "lib/vst";
+};
 
-// The same for this process: $MARVEX_PLUGIN_PATH, the running executable, $HOME.
+// The folders searched, in order: $MARVEX_PLUGIN_PATH, <exeDir>/../vst (build
+// tree), <exeDir>/../<installVstDir> (install prefix; an absolute installVstDir
+// is used as it is), $VST_PATH, $LXVST_PATH, ~/.vst, ~/.lxvst, /usr/lib/vst,
+// /usr/local/lib/vst, /usr/lib/lxvst, /usr/local/lib/lxvst. Duplicates are
+// dropped. findPlugin also looks one level down in each.
+std::vector<std::string> pluginSearchDirs(const SearchEnvironment& environment);
+
+// The same for this process.
 std::vector<std::string> defaultPluginSearchDirs();
 
 // The folder holding the running executable (empty when it cannot be told).
@@ -34,8 +44,10 @@ std::string executableDir();
 // name itself with ".so" added when it has no such ending.
 std::vector<std::string> candidateFileNames(std::string_view given);
 
-// The path to load, or nothing when no search folder holds a candidate. A name
-// containing '/' is a path and is returned as it is when the file exists.
+// The path to load, or nothing when no search folder holds a candidate. Each
+// folder is searched before its subfolders (in name order), which are searched
+// before the next folder. A name containing '/' is a path and is returned as
+// it is when the file exists.
 std::optional<std::string> findPlugin(std::string_view given, const std::vector<std::string>& dirs);
 
 // As findPlugin, but throws CommandError saying what was looked for and where.

@@ -67,40 +67,59 @@ std::vector<std::string> programNames(const PluginInstance& plugin) {
     return names;
 }
 
+namespace {
+
+// Names are compared as a user types them: case and surrounding spaces aside
+// (the compressor's parameter names begin with a space).
+std::string comparable(std::string_view name) { return lowercase(trimmed(name)); }
+
+std::string nameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        const std::string shown(trimmed(name));
+        if (!shown.empty()) list += (list.empty() ? "" : ", ") + shown;
+    }
+    return list;
+}
+
+std::string knownNames(const char* what, const std::vector<std::string>& names) {
+    const std::string list = nameList(names);
+    return list.empty() ? std::string(" (the plug-in names none; use an index)")
+                        : " (" + std::string(what) + ": " + list + ")";
+}
+
+// Index text, range-checked against a count; `what` is "program" or "parameter".
+int indexWithin(std::string_view given, int count, const char* what, const char* plural) {
+    const long long index = parseInteger(given, std::string(what) + " index", 0, 1LL << 30);
+    if (index >= count)
+        throw UsageError(std::string(what) + " " + std::string(given) + " does not exist (the plug-in has " +
+                         std::to_string(count) + " " + plural +
+                         (count > 0 ? ", 0 to " + std::to_string(count - 1) : std::string()) + ")");
+    return static_cast<int>(index);
+}
+
+}  // namespace
+
 int findProgram(const PluginInstance& plugin, std::string_view given) {
     const int count = std::max(plugin.numPrograms(), 0);
-    if (isIndexText(given)) {
-        const long long index = parseInteger(given, "--program", 0, 1LL << 30);
-        if (index >= count)
-            throw CommandError("program " + std::string(given) + " does not exist (the plug-in has " +
-                               std::to_string(count) + " programs, 0 to " + std::to_string(count - 1) + ")");
-        return static_cast<int>(index);
-    }
+    if (isIndexText(trimmed(given))) return indexWithin(trimmed(given), count, "program", "programs");
     const auto names = programNames(plugin);
+    const std::string wanted = comparable(given);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == given) return static_cast<int>(i);
-    throw CommandError("unknown program '" + std::string(given) + "' (see 'marvex info' for the program names)");
+        if (!wanted.empty() && comparable(names[i]) == wanted) return static_cast<int>(i);
+    throw UsageError("unknown program '" + std::string(given) + "'" + knownNames("programs", names));
 }
 
 int findParameter(const PluginInstance& plugin, std::string_view given) {
     const int count = std::max(plugin.numParams(), 0);
-    if (isIndexText(given)) {
-        const long long index = parseInteger(given, "parameter index", 0, 1LL << 30);
-        if (index >= count)
-            throw CommandError("parameter " + std::string(given) + " does not exist (the plug-in has " +
-                               std::to_string(count) + " parameters, 0 to " + std::to_string(count - 1) + ")");
-        return static_cast<int>(index);
-    }
-    const std::string wanted = lowercase(given);
-    std::string known;
+    if (isIndexText(trimmed(given))) return indexWithin(trimmed(given), count, "parameter", "parameters");
+    std::vector<std::string> names;
+    const std::string wanted = comparable(given);
     for (int i = 0; i < count; ++i) {
-        const std::string name = plugin.paramName(i);
-        if (!name.empty() && lowercase(name) == wanted) return i;
-        if (!name.empty()) known += (known.empty() ? "" : ", ") + name;
+        names.push_back(plugin.paramName(i));
+        if (!wanted.empty() && comparable(names.back()) == wanted) return i;
     }
-    throw CommandError("unknown parameter '" + std::string(given) + "'" +
-                       (known.empty() ? std::string(" (the plug-in names none; use an index)")
-                                      : " (parameters: " + known + ")"));
+    throw UsageError("unknown parameter '" + std::string(given) + "'" + knownNames("parameters", names));
 }
 
 ParameterAssignment parseAssignment(const PluginInstance& plugin, std::string_view text) {
@@ -108,7 +127,7 @@ ParameterAssignment parseAssignment(const PluginInstance& plugin, std::string_vi
     if (equals == std::string_view::npos || equals == 0)
         throw UsageError("--set needs PARAM=VALUE, not '" + std::string(text) + "'");
     const std::string_view name = text.substr(0, equals);
-    const std::string_view value = text.substr(equals + 1);
+    const std::string_view value = trimmed(text.substr(equals + 1));
     const double v = parseNumber(value, "the value for parameter '" + std::string(name) + "'", 0.0, 1.0);
     return {findParameter(plugin, name), static_cast<float>(v)};
 }

@@ -11,7 +11,7 @@
 #include "plugin_host.h"
 
 struct PluginSettings {
-    std::optional<std::string> program;  // index or exact name
+    std::optional<std::string> program;  // index or name
     std::vector<std::string> assignments;  // PARAM=VALUE, PARAM an index or a name
 };
 
@@ -55,14 +55,15 @@ private:
 // each program is selected in turn to read its name and the current one restored.
 std::vector<std::string> programNames(const PluginInstance& plugin);
 
-// Program index from an index or an exact name. Throws CommandError.
+// Program index from an index or a name, ignoring case and surrounding
+// spaces. Throws UsageError listing the programs when none matches.
 int findProgram(const PluginInstance& plugin, std::string_view given);
 
-// Parameter index from an index or a name (case-insensitive). Throws CommandError.
+// Parameter index from an index or a name, ignoring case and surrounding
+// spaces. Throws UsageError listing the parameters when none matches.
 int findParameter(const PluginInstance& plugin, std::string_view given);
 
-// "PARAM=VALUE" with VALUE a normalized number 0..1. Throws UsageError for a
-// malformed text or value, CommandError for an unknown parameter.
+// "PARAM=VALUE" with VALUE a normalized number 0..1. Throws UsageError.
 ParameterAssignment parseAssignment(const PluginInstance& plugin, std::string_view text);
 
 // Selects the program, then sets the parameters in order.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_errors.h"
+#include "tail_watch.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ struct ChannelBuffers {
 };
 
 }  // namespace
+
+TailLength TailLength::untilQuietAtRate(int sampleRate) {
+    return {true, static_cast<std::int64_t>(kTailCapSeconds * sampleRate),
+            static_cast<std::int64_t>(kTailQuietSeconds * sampleRate),
+            static_cast<std::int64_t>(kTailResponseWaitSeconds * sampleRate)};
+}
 
 int renderedChannels(const PluginInstance& plugin) { return std::clamp(plugin.numOutputs(), 0, 2); }
 
@@ -48,7 +55,10 @@ RenderResult renderThrough(const PluginInstance& plugin, FrameSource& source, Fr
     if (!replacing && !plugin.effect()->process) throw CommandError("the plug-in has no processing function");
 
     RenderResult result;
-    std::int64_t tailLeft = std::max<std::int64_t>(settings.tailFrames, 0);
+    TailWatch watch(settings.tail.minimumQuietFrames, settings.tail.responseWaitFrames);
+    std::vector<float> inputPeaks(static_cast<std::size_t>(block));
+    std::int64_t tailDone = 0;
+    const std::int64_t tailLimit = std::max<std::int64_t>(settings.tail.frames, 0);
     bool sourceDone = false;
     while (true) {
         std::size_t frames = 0;
@@ -58,6 +68,9 @@ RenderResult renderThrough(const PluginInstance& plugin, FrameSource& source, Fr
             const auto src = static_cast<std::size_t>(sourceChannels);
             for (std::size_t i = 0; i < frames; ++i) {
                 const float* frame = interleavedIn.data() + i * src;
+                float peak = 0.0f;
+                for (std::size_t c = 0; c < std::min<std::size_t>(src, 2); ++c) peak = std::max(peak, std::abs(frame[c]));
+                inputPeaks[i] = peak;
                 if (inputs == 1 && src >= 2) {
                     in[0][i] = 0.5f * (frame[0] + frame[1]);
                     continue;
@@ -65,11 +78,20 @@ RenderResult renderThrough(const PluginInstance& plugin, FrameSource& source, Fr
                 for (std::size_t c = 0; c < static_cast<std::size_t>(inputs); ++c)
                     in[c][i] = src == 1 ? frame[0] : (c < 2 ? frame[c] : 0.0f);
             }
+            result.inputFrames += static_cast<std::int64_t>(frames);
         }
-        if (frames == 0) {
-            if (tailLeft == 0) break;
-            frames = static_cast<std::size_t>(std::min<std::int64_t>(tailLeft, block));
-            tailLeft -= static_cast<std::int64_t>(frames);
+        const bool inTail = frames == 0;
+        if (inTail) {
+            std::int64_t wanted = tailLimit - tailDone;
+            if (settings.tail.untilQuiet) {
+                const std::int64_t needed = watch.framesStillNeeded();
+                if (needed == 0) break;
+                result.tailCapped = needed > wanted;
+                wanted = std::min(wanted, needed);
+            }
+            if (wanted <= 0) break;
+            frames = static_cast<std::size_t>(std::min<std::int64_t>(wanted, block));
+            tailDone += static_cast<std::int64_t>(frames);
             in.clear();
         }
 
@@ -81,7 +103,8 @@ RenderResult renderThrough(const PluginInstance& plugin, FrameSource& source, Fr
             plugin.processAccumulating(in.pointers.data(), out.pointers.data(), count);
         }
 
-        for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t i = 0; i < frames; ++i) {
+            float outputPeak = 0.0f;
             for (std::size_t c = 0; c < outChannels; ++c) {
                 float v = out[c][i];
                 if (!std::isfinite(v)) {
@@ -89,9 +112,15 @@ RenderResult renderThrough(const PluginInstance& plugin, FrameSource& source, Fr
                     ++result.nonFinite;
                 }
                 if (std::abs(v) > 1.0f) ++result.overFullScale;
+                outputPeak = std::max(outputPeak, std::abs(v));
                 result.level.add(v);
                 interleavedOut[i * outChannels + c] = v;
             }
+            if (inTail)
+                watch.tailFrame(outputPeak);
+            else
+                watch.inputFrame(inputPeaks[i], outputPeak);
+        }
         sink.write(interleavedOut.data(), frames);
         result.frames += static_cast<std::int64_t>(frames);
         if (progress) progress(result.frames);

@@ -2,17 +2,20 @@
 // display, after a second of the demo so that meters show a signal.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "cli_errors.h"
 #include "commands.h"
 #include "common_options.h"
 #include "demo_signal.h"
 #include "editor_view.h"
+#include "output_file.h"
 #include "png_file.h"
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {kProgramOption, kSetOption};
+constexpr OptionSpec kOptions[] = {kProgramOption, kSetOption, kForceOption};
 constexpr double kWarmUpSeconds = 1.5;
 
 void playSomeDemo(const PluginInstance& plugin, int rate) {
@@ -38,14 +41,22 @@ int runScreenshot(const Arguments& args) {
     if (parsed.positionals.size() != 2)
         throw UsageError("screenshot needs PLUGIN and OUT.png (see 'marvex help screenshot')");
     const std::string& out = parsed.positionals[1];
+    if (lowercase(std::filesystem::path(out).extension().string()) != ".png")
+        throw UsageError("screenshot writes PNG pictures: OUT must end in .png, not '" + out + "'");
+    const bool force = forceFrom(parsed);
+    checkCanWrite(out, force);
 
     auto plugin = LoadedPlugin::load(parsed.positionals[0]);
     const PluginInstance& instance = plugin->instance();
     const std::string name = instance.effectName().empty() ? plugin->path() : instance.effectName();
-    const EditorSize size = editorSize(instance, name);
+    requireEditor(instance, name);
+    // Our editors tell their size before they open; one that does not cannot
+    // be one of ours, and could only be drawn on a display.
+    const std::optional<EditorSize> size = reportedEditorSize(instance, name);
+    if (!size) throw CommandError(headlessRefusal(name));
     plugin->prepare(static_cast<float>(kDefaultRate), kDefaultBlockSize, pluginSettingsFrom(parsed));
     playSomeDemo(instance, kDefaultRate);
-    writePngFile(out, size.width, size.height, editorPicture(instance, name, size));
-    std::printf("%s: %s editor, %d x %d\n", out.c_str(), name.c_str(), size.width, size.height);
+    writePngFile(out, size->width, size->height, editorPicture(instance, name, *size), force);
+    std::printf("%s: %s editor, %d x %d\n", out.c_str(), name.c_str(), size->width, size->height);
     return 0;
 }

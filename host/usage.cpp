@@ -9,21 +9,36 @@ constexpr std::string_view kGeneral = R"(marvex - render audio through VST 2.x p
 usage: marvex <command> [arguments]
 
 commands:
-  info PLUGIN             identity, channels, flags, programs and parameters
-  render PLUGIN [IN] OUT  run an audio file (or the built-in demo) through a plug-in
-  demo [OUTDIR]           render the demo through every plug-in that can be found
-  bench PLUGIN            measure processing speed
-  validate PLUGIN...      check plug-ins the way a demanding host would
-  screenshot PLUGIN OUT   the plug-in's editor as a PNG, drawn without a display
-  edit PLUGIN             open the editor in a window, playing the demo input
-  help [COMMAND]          this text, or a command's usage
+  info PLUGIN               identity, channels, flags, programs and parameters
+  render PLUGIN IN OUT      run an audio file through a plug-in
+  render PLUGIN --demo OUT  the same with the built-in demo input
+  demo [OUTDIR]             render the demo through every plug-in that can be found
+  bench PLUGIN              measure processing speed
+  validate PLUGIN...        check plug-ins the way a demanding host would
+  screenshot PLUGIN OUT     the plug-in's editor as a PNG, drawn without a display
+  edit PLUGIN               open the editor in a window, playing the demo input
+  help [COMMAND]            this text, or a command's usage
 
 PLUGIN is a path to a .so file or a short name: delay, reverb, flanger, chorus,
-compressor (or a bare file name such as MarvexVerb.so). Short names are looked up
-in $MARVEX_PLUGIN_PATH (a colon list), beside the marvex program (../vst and
-../lib/vst), ~/.vst, /usr/lib/vst and /usr/local/lib/vst.
+compressor (or a bare file name such as MarvexVerb.so). Names are looked up in
+$MARVEX_PLUGIN_PATH (a colon list), beside the marvex program (../vst and
+../lib/vst), $VST_PATH, $LXVST_PATH, ~/.vst, ~/.lxvst, /usr/lib/vst,
+/usr/local/lib/vst, /usr/lib/lxvst and /usr/local/lib/lxvst, and in the folders
+directly inside each (e.g. /usr/lib/vst/lsp-plugins).
 
-Exit status: 0 on success, 1 when the work failed, 2 for a wrong command line.
+Programs and parameters are named by index or by name; names match whatever
+the case and surrounding spaces.
+
+No command replaces an existing file unless --force (or -y) is given.
+
+Exit status:
+  0  success
+  1  the work failed: a file or plug-in that cannot be found, read or written,
+     a file that exists (without --force), an input at a rate marvex does not
+     run, a plug-in that fails
+  2  the command line is wrong: an unknown command or option, a missing or
+     extra argument, a value out of range, a program, parameter or output
+     format that does not exist; nothing was written
 )";
 
 constexpr std::string_view kInfo = R"(usage: marvex info PLUGIN [--program N|NAME] [--set PARAM=VALUE]...
@@ -34,33 +49,46 @@ and parameters (index, name, value, display text, unit). --program and --set
 are applied first, as for render.
 )";
 
-constexpr std::string_view kRender = R"(usage: marvex render PLUGIN [IN] OUT [options]
+constexpr std::string_view kRender = R"(usage: marvex render PLUGIN IN OUT [options]
+       marvex render PLUGIN --demo OUT [options]
 
 Runs IN (any format libsndfile reads) through the plug-in at the file's sample
 rate and writes OUT, whose format follows its extension (.wav, .flac, .aiff,
-.ogg, ...). Without IN the built-in demo input is rendered (about 8 s of stereo
-music). Mono input feeds both plug-in inputs; of more channels the first two
-are used.
+.ogg, ...). With --demo the built-in demo input is rendered instead (8 s of
+stereo music). Mono input feeds both plug-in inputs; of more channels the
+first two are used. Files at 8000 to 768000 Hz are rendered at their own rate;
+marvex does not resample, so other rates are refused. A file whose data ends
+before its header says is rendered as far as it goes, with a note.
+
+After the input, the plug-in's tail is rendered until the output has stayed
+below -90 dBFS for 200 ms; longer when the output came back by itself after a
+longer silence (as a delay's echoes do), and up to 5 s when the plug-in has
+not answered the input at all yet; at most 60 s (a note says so when that cut
+it).
 
 options:
-  --program N|NAME     select a program by index or exact name
+  --demo               render the built-in demo input (no IN)
+  --program N|NAME     select a program by index or name (any case)
   --set PARAM=VALUE    set a parameter (index or name, any case) to a normalized
                        value 0..1, after the program; may be repeated
   --block N            frames per processing call (default 512)
-  --tail SECONDS       silence appended so tails ring out (default 2 for the
-                       demo input, 0 for files)
+  --tail auto|SECONDS  the tail after the input: auto (default, see above), 0
+                       to stop where the input ends, or a fixed length
   --rate HZ            sample rate of the demo input (default 44100)
   --format F           pcm16, pcm24 or float (default: the input's, pcm24 for
                        the demo)
   --write-input FILE   also save the demo input
+  --force, -y          replace OUT (and FILE) if they exist
 )";
 
-constexpr std::string_view kDemo = R"(usage: marvex demo [OUTDIR] [--rate HZ] [--block N] [--tail SECONDS]
+constexpr std::string_view kDemo = R"(usage: marvex demo [OUTDIR] [--rate HZ] [--block N] [--tail auto|SECONDS] [--force]
 
 Writes the demo input to OUTDIR/demo-input.wav (OUTDIR defaults to ./out) and
 renders it through each plug-in that can be found by short name, with its
 first program, to OUTDIR/<name>.wav; prints the peak and RMS level of each.
-Plug-ins that are not built are skipped with a note.
+Plug-ins that are not built are skipped with a note. The tail is rendered as
+for 'marvex render'. Files already in OUTDIR are replaced only with --force
+(or -y); without it nothing is written.
 )";
 
 constexpr std::string_view kBench = R"(usage: marvex bench PLUGIN [options]
@@ -114,20 +142,22 @@ check it was in and the run goes on. Exit status: 0 when nothing failed, 1
 otherwise, 2 for a wrong command line.
 )";
 
-constexpr std::string_view kScreenshot = R"(usage: marvex screenshot PLUGIN OUT.png [--program N|NAME] [--set PARAM=VALUE]...
+constexpr std::string_view kScreenshot = R"(usage: marvex screenshot PLUGIN OUT.png [--program N|NAME] [--set PARAM=VALUE]... [--force]
 
 Draws the plug-in's editor in-process, without an X display, and writes it as a
 PNG. The plug-in first plays a second and a half of the demo input so that its
 meters show a signal. Works for Marvex plug-ins (they answer marvex's drawing
-request); others need 'marvex edit' and a screen grab.
+request); others need 'marvex edit' and a screen grab. An existing OUT.png is
+replaced only with --force (or -y).
 )";
 
 constexpr std::string_view kEdit = R"(usage: marvex edit PLUGIN [--program N|NAME] [--set PARAM=VALUE]... [--rate HZ]
 
 Opens the plug-in's editor in a window of its own on the X display and runs the
 plug-in on the demo input in real time, looping (nothing is sent to a sound
-card), so that meters and read-outs move. Close the window (or press Ctrl-C) to
-end.
+card), so that meters and read-outs move. The window takes the size the editor
+gives once open, and follows it when the editor asks for another. Close the
+window (or press Ctrl-C) to end.
 
 options:
   --rate HZ            sample rate the plug-in runs at (default 44100)

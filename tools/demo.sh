@@ -5,4 +5,4 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh"
-"$root/build/bin/marvex" demo "${1:-$root/out}"
+"$root/build/bin/marvex" demo "${1:-$root/out}" --force

@@ -49,7 +49,7 @@ unset TSAN_OPTIONS
 
 stage "valgrind memcheck"
 valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
-  "$marvex" demo "$root/build/valgrind-demo" --tail 0.5
+  "$marvex" demo "$root/build/valgrind-demo" --tail 0.5 --force
 
 stage "fuzzing"
 "$root/tools/fuzz.sh" "${MARVEX_FUZZ_SECONDS:-60}" "${plugins[@]}"

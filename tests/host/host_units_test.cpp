@@ -14,18 +14,32 @@
 #include "cli_args.h"
 #include "cli_errors.h"
 #include "demo_signal.h"
+#include "output_file.h"
 #include "plugin_resolver.h"
+#include "declared_length.h"
+#include "tail_watch.h"
 
 namespace fs = std::filesystem;
 
 TEST(PluginResolver, SearchOrder) {
-    const auto dirs = pluginSearchDirs("/a:/b/::/a", "/opt/marvex/bin", "/home/u");
-    const std::vector<std::string> expected = {"/a", "/b/", "/opt/marvex/vst", "/opt/marvex/lib/vst",
-                                               "/home/u/.vst", "/usr/lib/vst", "/usr/local/lib/vst"};
-    EXPECT_EQ(dirs, expected);
+    SearchEnvironment environment;
+    environment.marvexPath = "/a:/b/::/a";
+    environment.vstPath = "/v1:/usr/lib/vst";
+    environment.lxvstPath = "/lx";
+    environment.home = "/home/u";
+    environment.exeDir = "/opt/marvex/bin";
+    const std::vector<std::string> expected = {
+        "/a",           "/b/",          "/opt/marvex/vst",    "/opt/marvex/lib/vst", "/v1",
+        "/usr/lib/vst", "/lx",          "/home/u/.vst",       "/home/u/.lxvst",      "/usr/local/lib/vst",
+        "/usr/lib/lxvst", "/usr/local/lib/lxvst"};
+    EXPECT_EQ(pluginSearchDirs(environment), expected);
     // No environment, no home: only the executable's and the system folders.
-    EXPECT_EQ(pluginSearchDirs(nullptr, "/x/bin", nullptr, "/srv/vst").size(), 4u);
-    EXPECT_EQ(pluginSearchDirs(nullptr, "/x/bin", nullptr, "/srv/vst")[1], "/srv/vst");
+    SearchEnvironment bare;
+    bare.exeDir = "/x/bin";
+    bare.installVstDir = "/srv/vst";
+    const auto dirs = pluginSearchDirs(bare);
+    EXPECT_EQ(dirs, (std::vector<std::string>{"/x/vst", "/srv/vst", "/usr/lib/vst", "/usr/local/lib/vst",
+                                              "/usr/lib/lxvst", "/usr/local/lib/lxvst"}));
 }
 
 TEST(PluginResolver, ShortAndBareNames) {
@@ -55,6 +69,17 @@ TEST(PluginResolver, FirstFolderHoldingTheFileWins) {
     EXPECT_FALSE(findPlugin((root / "two" / "missing.so").string(), dirs));
     EXPECT_FALSE(findPlugin("", dirs));
     EXPECT_THROW(resolvePlugin("chorus", dirs), CommandError);
+
+    // One level of subfolders, in name order, after the folder itself and
+    // before the next folder; not two levels.
+    fs::create_directories(root / "one" / "b-suite");
+    fs::create_directories(root / "one" / "a-suite" / "deeper");
+    std::ofstream(root / "one" / "b-suite" / "Lsp.so") << "x";
+    std::ofstream(root / "one" / "a-suite" / "Lsp.so") << "x";
+    std::ofstream(root / "two" / "Lsp.so") << "x";
+    std::ofstream(root / "one" / "a-suite" / "deeper" / "Deep.so") << "x";
+    EXPECT_EQ(findPlugin("Lsp", dirs), (root / "one" / "a-suite" / "Lsp.so").string());
+    EXPECT_FALSE(findPlugin("Deep", dirs));
     fs::remove_all(root);
 }
 
@@ -100,15 +125,15 @@ TEST(AudioFormats, ContainerFromExtension) {
     EXPECT_EQ(containerForPath("a.aiff").majorFormat, SF_FORMAT_AIFF);
     EXPECT_EQ(containerForPath("a.ogg").fixedSubtype, SF_FORMAT_VORBIS);
     EXPECT_EQ(containerForPath("a.w64").majorFormat, SF_FORMAT_W64);  // from libsndfile's own table
-    EXPECT_THROW(containerForPath("a.xyz"), CommandError);
-    EXPECT_THROW(containerForPath("noextension"), CommandError);
-    EXPECT_THROW(containerForPath("a.raw"), CommandError);  // headerless: could not be read back
+    EXPECT_THROW(containerForPath("a.xyz"), UsageError);
+    EXPECT_THROW(containerForPath("noextension"), UsageError);
+    EXPECT_THROW(containerForPath("a.raw"), UsageError);  // headerless: could not be read back
 }
 
 TEST(AudioFormats, SampleFormatFallsBackOnlyWhenNotAskedFor) {
     const OutputContainer flac = containerForPath("a.flac");
     EXPECT_EQ(outputFormatFor(flac, SampleFormat::Float, false, 44100, 2), SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
-    EXPECT_THROW(outputFormatFor(flac, SampleFormat::Float, true, 44100, 2), CommandError);
+    EXPECT_THROW(outputFormatFor(flac, SampleFormat::Float, true, 44100, 2), UsageError);
     EXPECT_EQ(outputFormatFor(containerForPath("a.wav"), SampleFormat::Float, true, 44100, 2),
               SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     EXPECT_EQ(parseSampleFormat("PCM16"), SampleFormat::Pcm16);
@@ -152,4 +177,105 @@ TEST(DemoSignal, ShapeLevelsAndDeterminism) {
     }
     // A compressor needs a loud passage next to a much quieter one.
     EXPECT_GT(20.0 * std::log10(sectionRms(a, 6.6, 7.3) / sectionRms(a, 7.3, 8.0)), 20.0);
+}
+
+TEST(TailWatch, WaitsTheMinimumAfterTheInputWhenNothingEchoes) {
+    TailWatch watch(100, 1000);
+    for (int i = 0; i < 50; ++i) watch.inputFrame(0.5f, 0.5f);  // an effect without a tail
+    EXPECT_EQ(watch.framesStillNeeded(), 100);
+    for (int i = 0; i < 99; ++i) watch.tailFrame(0.0f);
+    EXPECT_EQ(watch.framesStillNeeded(), 1);
+    // Sound again after 99 quiet frames: the count starts again, and the wait
+    // grows by that silence, since more may follow after as long.
+    watch.tailFrame(0.01f);
+    EXPECT_EQ(watch.framesStillNeeded(), 199);
+    for (int i = 0; i < 198; ++i) watch.tailFrame(1e-6f);  // below -90 dBFS is quiet
+    EXPECT_EQ(watch.framesStillNeeded(), 1);
+    watch.tailFrame(0.0f);
+    EXPECT_EQ(watch.framesStillNeeded(), 0);
+}
+
+TEST(TailWatch, AnEchoAfterASilenceMakesTheWaitLonger) {
+    TailWatch watch(100, 1000);
+    watch.inputFrame(1.0f, 0.0f);  // an impulse
+    for (int i = 0; i < 300; ++i) watch.inputFrame(0.0f, 0.0f);
+    watch.inputFrame(0.0f, 0.5f);  // its echo, with no input to cause it
+    EXPECT_EQ(watch.longestEchoGap(), 300);
+    EXPECT_EQ(watch.framesStillNeeded(), 400);
+    // Output that follows the input after a pause is no echo.
+    for (int i = 0; i < 500; ++i) watch.inputFrame(0.0f, 0.0f);
+    watch.inputFrame(0.5f, 0.5f);
+    EXPECT_EQ(watch.longestEchoGap(), 300);
+}
+
+namespace {
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+std::string le32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+}  // namespace
+
+TEST(AudioFormats, TheLengthAHeaderAnnounces) {
+    const fs::path root = fs::temp_directory_path() / ("marvex-header-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    // WAV: data bytes over block align, after other chunks (an odd-sized one is padded).
+    const std::string fmt = std::string("fmt ") + le32(16) + std::string("\x01\x00\x02\x00", 4) + le32(44100) +
+                            le32(176400) + std::string("\x04\x00\x10\x00", 4);
+    const std::string list = std::string("LIST") + le32(3) + "abc" + '\0';
+    writeBytes(root / "cut.wav", "RIFF" + le32(1000) + "WAVE" + fmt + list + "data" + le32(4 * 132300) + "xxxx");
+    EXPECT_EQ(announcedFrames((root / "cut.wav").string()), 132300);
+    // Streaming writers leave the size open.
+    writeBytes(root / "stream.wav", "RIFF" + le32(0xFFFFFFFFu) + "WAVE" + fmt + "data" + le32(0xFFFFFFFFu));
+    EXPECT_FALSE(announcedFrames((root / "stream.wav").string()));
+    // AIFF: the frame count in COMM.
+    writeBytes(root / "cut.aiff", "FORM" + be32(1000) + "AIFF" + "COMM" + be32(18) + std::string("\x00\x02", 2) +
+                                      be32(48000) + std::string(12, '\0'));
+    EXPECT_EQ(announcedFrames((root / "cut.aiff").string()), 48000);
+    writeBytes(root / "text.wav", "not audio at all");
+    EXPECT_FALSE(announcedFrames((root / "text.wav").string()));
+    EXPECT_FALSE(announcedFrames((root / "missing.wav").string()));
+    fs::remove_all(root);
+}
+
+TEST(OutputFiles, NothingIsReplacedUnlessAsked) {
+    const fs::path root = fs::temp_directory_path() / ("marvex-output-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    const std::string target = (root / "out.bin").string();
+    auto contents = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    writeWholeFile(target, {'a'}, false);
+    EXPECT_EQ(contents(target), "a");
+    EXPECT_THROW(writeWholeFile(target, {'b'}, false), CommandError);
+    EXPECT_EQ(contents(target), "a");
+    writeWholeFile(target, {'c'}, true);
+    EXPECT_EQ(contents(target), "c");
+
+    // A file that appears while the new one is written is kept.
+    const std::string late = (root / "late.bin").string();
+    {
+        PartialFile file(late, false);
+        file.write("new", 3);
+        std::ofstream(late) << "theirs";
+        EXPECT_THROW(file.commit(), CommandError);
+    }
+    EXPECT_EQ(contents(late), "theirs");
+    EXPECT_FALSE(fs::exists(late + ".partial"));
+
+    // An abandoned write leaves nothing behind.
+    {
+        PartialFile file((root / "abandoned.bin").string(), false);
+        file.write("x", 1);
+    }
+    EXPECT_FALSE(fs::exists(root / "abandoned.bin"));
+    EXPECT_FALSE(fs::exists(root / "abandoned.bin.partial"));
+    EXPECT_THROW(checkCanWrite(root.string(), true), CommandError);  // a folder, even with --force
+    fs::remove_all(root);
 }

@@ -48,6 +48,20 @@ TEST_F(CommandTest, InfoShowsTheChosenProgramAndSettings) {
     EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n\s+0  Delay L\s+0\.2500  500\n)"))) << run.out;
 }
 
+TEST_F(CommandTest, NamesMatchWhateverTheirCaseAndSurroundingSpaces) {
+    // The fixture's names are "  Gain ", " Level " and "  Quiet Room ".
+    const RunResult run = runMarvex({"info", LATE_SIZE_PLUGIN, "--program", "quiet room", "--set", "GAIN=0.5",
+                                     "--set", " level =0.75"},
+                                    dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\*\s+0  \s*Quiet Room)"))) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n\s+0\s+Gain\s+0\.5000)"))) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n\s+1\s+Level\s+0\.7500)"))) << run.out;
+    const RunResult unknown = runMarvex({"info", LATE_SIZE_PLUGIN, "--program", "Quiet"}, dir.path());
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("(programs: Quiet Room, Loud)"), std::string::npos) << unknown.err;
+}
+
 TEST_F(CommandTest, PluginPathEnvironmentComesFirst) {
     std::filesystem::create_directories(dir / "first");
     writeText("first/marvexdelay.so", "not a library");
@@ -93,6 +107,7 @@ TEST_F(CommandTest, HelpForEveryCommand) {
     const RunResult general = runMarvex({"--help"}, dir.path());
     EXPECT_EQ(general.status, 0);
     EXPECT_NE(general.out.find("usage: marvex"), std::string::npos);
+    EXPECT_NE(general.out.find("Exit status:"), std::string::npos);
     for (const std::string command : {"info", "render", "demo", "bench"}) {
         const RunResult viaHelp = runMarvex({"help", command}, dir.path());
         const RunResult viaFlag = runMarvex({command, "--help"}, dir.path());
@@ -113,34 +128,50 @@ struct ErrorCase {
 TEST_F(CommandTest, ErrorsGiveOneLineAndNoOutputFile) {
     writeStereoWav("in.wav");
     writeText("notes.txt", "just some text\n");
+    // 1: the work failed (files, plug-ins); 2: the command line is wrong.
     const ErrorCase cases[] = {
         {{"render", "delay", "missing.wav", "out.wav"}, 1, "missing.wav"},
         {{"render", "delay", "notes.txt", "out.wav"}, 1, "notes.txt"},
         {{"render", "./notes.txt", "in.wav", "out.wav"}, 1, "notes.txt"},
         {{"render", "./in.wav", "in.wav", "out.wav"}, 1, "in.wav"},
         {{"render", "nosuchplugin", "in.wav", "out.wav"}, 1, "nosuchplugin"},
-        {{"render", "delay", "in.wav", "out.wav", "--set", "Wobble=0.5"}, 1, "Wobble"},
-        {{"render", "delay", "in.wav", "out.wav", "--set", "14=0.5"}, 1, "14"},
+        {{"render", "delay", "in.wav", "out.wav", "--set", "Wobble=0.5"}, 2, "(parameters: Delay L, Delay R, Fdbk L"},
+        {{"render", "delay", "in.wav", "out.wav", "--set", "14=0.5"}, 2, "14"},
         {{"render", "delay", "in.wav", "out.wav", "--set", "0=1.5"}, 2, "1.5"},
         {{"render", "delay", "in.wav", "out.wav", "--set", "0"}, 2, "PARAM=VALUE"},
-        {{"render", "delay", "in.wav", "out.wav", "--program", "Basic Delay 11"}, 1, "Basic Delay 11"},
-        {{"render", "delay", "in.wav", "out.wav", "--program", "10"}, 1, "10"},
+        {{"render", "delay", "in.wav", "out.wav", "--program", "Basic Delay 11"},
+         2,
+         "unknown program 'Basic Delay 11' (programs: Basic Delay 01, Basic Delay 02,"},
+        {{"render", "delay", "in.wav", "out.wav", "--program", "10"}, 2, "10"},
         {{"render", "delay", "in.wav", "out.wav", "--block", "abc"}, 2, "abc"},
         {{"render", "delay", "in.wav", "out.wav", "--block", "0"}, 2, "--block"},
         {{"render", "delay", "in.wav", "out.wav", "--tail", "-1"}, 2, "--tail"},
+        {{"render", "delay", "in.wav", "out.wav", "--tail", "forever"}, 2, "--tail"},
         {{"render", "delay", "in.wav", "out.wav", "--frobnicate"}, 2, "--frobnicate"},
         {{"render", "delay", "in.wav", "out.wav", "--format", "pcm8"}, 2, "pcm8"},
+        {{"render", "delay", "in.wav", "out.wav", "--format", "float", "--force"}, 0, ""},
+        {{"render", "delay", "in.wav", "out.flac", "--format", "float"}, 2, "FLAC"},
         {{"render", "delay", "in.wav", "out.wav", "--rate", "48000"}, 2, "--rate"},
-        {{"render", "delay", "in.wav", "out.xyz"}, 1, "out.xyz"},
-        {{"render", "delay", "in.wav", "in.wav"}, 1, "in.wav"},
+        {{"render", "delay", "in.wav", "out.xyz"}, 2, "out.xyz"},
+        {{"render", "delay", "in.wav", "in.wav"}, 2, "in.wav"},
+        {{"render", "delay", "in.wav", "out.wav", "--demo"}, 2, "--demo"},
+        {{"render", "delay", "--demo"}, 2, "--demo"},
         {{"render", "delay"}, 2, "render"},
         {{"info"}, 2, "info"},
+        {{"info", "delay", "--program", "x"}, 2, "Basic Delay 10)"},
         {{"bench", "delay", "--seconds", "x"}, 2, "--seconds"},
+        {{"help", "frobnicate"}, 2, "frobnicate"},
         {{"frobnicate"}, 2, "frobnicate"},
     };
     for (const ErrorCase& c : cases) {
         std::string label;
         for (const auto& a : c.args) label += a + " ";
+        if (c.status == 0) {
+            // A well-formed command among them, to show the rest fail for their own reasons.
+            EXPECT_EQ(runMarvex(c.args, dir.path()).status, 0) << label;
+            std::filesystem::remove(dir / "out.wav");
+            continue;
+        }
         const RunResult run = runMarvex(c.args, dir.path());
         EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
         EXPECT_EQ(lineCount(run.err), 1) << label << "\n" << run.err;

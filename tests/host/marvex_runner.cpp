@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,15 +24,33 @@ std::string slurp(const std::filesystem::path& path) {
 }
 }  // namespace
 
-RunResult runMarvex(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                    const std::vector<std::string>& env) {
-    const std::filesystem::path outPath = workDir / ".stdout", errPath = workDir / ".stderr";
+namespace {
+
+// Variables that would make a test's outcome depend on who runs it.
+constexpr const char* kDroppedVariables[] = {"MARVEX_PLUGIN_PATH", "VST_PATH", "LXVST_PATH", "DISPLAY", "HOME",
+                                            "XAUTHORITY", "LANG", "LANGUAGE", "LC_ALL"};
+
+std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+void setEntry(std::vector<std::string>& environment, const std::string& entry) {
+    const std::string name = nameOf(entry);
+    std::erase_if(environment, [&](const std::string& e) { return nameOf(e) == name; });
+    environment.push_back(entry);
+}
+
+std::vector<std::string> callerEnvironment() {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e) entries.emplace_back(*e);
+    return entries;
+}
+
+// Starts marvex with stdout and stderr going to files; returns its pid.
+int spawnMarvex(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                const std::vector<std::string>& env, const std::filesystem::path& outPath,
+                const std::filesystem::path& errPath) {
     std::vector<std::string> argStrings{MARVEX_EXE};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "MARVEX_PLUGIN_PATH=", 19) != 0) envStrings.emplace_back(*e);
-    envStrings.insert(envStrings.end(), env.begin(), env.end());
+    std::vector<std::string> envStrings = marvexEnvironment(callerEnvironment(), workDir, env);
     std::vector<char*> argv, envp;
     for (auto& s : argStrings) argv.push_back(s.data());
     for (auto& s : envStrings) envp.push_back(s.data());
@@ -47,14 +67,67 @@ RunResult runMarvex(const std::vector<std::string>& args, const std::filesystem:
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    RunResult result;
+    return pid;
+}
+
+}  // namespace
+
+std::vector<std::string> marvexEnvironment(const std::vector<std::string>& inherited,
+                                           const std::filesystem::path& workDir, const std::vector<std::string>& env) {
+    std::vector<std::string> entries;
+    for (const std::string& entry : inherited) {
+        const std::string name = nameOf(entry);
+        const bool dropped = name.rfind("LC_", 0) == 0 ||
+                             std::any_of(std::begin(kDroppedVariables), std::end(kDroppedVariables),
+                                         [&](const char* d) { return name == d; });
+        if (!dropped) entries.push_back(entry);
+    }
+    setEntry(entries, "HOME=" + workDir.string());
+    setEntry(entries, "LC_ALL=C");
+    for (const std::string& entry : env) setEntry(entries, entry);
+    return entries;
+}
+
+RunResult runMarvex(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                    const std::vector<std::string>& env) {
+    MarvexProcess process(args, workDir, env);
+    const MarvexProcess::Ending ending = process.wait();
+    return {ending.status, ending.out, ending.err};
+}
+
+MarvexProcess::MarvexProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                             const std::vector<std::string>& env)
+    : outPath(workDir / ".stdout"), errPath(workDir / ".stderr") {
+    pid = spawnMarvex(args, workDir, env, outPath, errPath);
+}
+
+MarvexProcess::~MarvexProcess() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+void MarvexProcess::pause10ms() { usleep(10000); }
+
+std::string MarvexProcess::out() const { return slurp(outPath); }
+
+void MarvexProcess::signal(int number) const {
+    if (pid > 0) kill(pid, number);
+}
+
+MarvexProcess::Ending MarvexProcess::wait() {
+    Ending ending;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+    }
+    pid = -1;
+    ending.out = slurp(outPath);
+    ending.err = slurp(errPath);
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
-    return result;
+    return ending;
 }
 
 void writeAudio(const std::filesystem::path& path, int rate, int channels, int format,

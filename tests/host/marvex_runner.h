@@ -12,10 +12,53 @@ struct RunResult {
     std::string err;
 };
 
-// Runs marvex with the arguments, in `workDir`, without $MARVEX_PLUGIN_PATH
-// unless `env` sets it (entries "NAME=value").
+// Runs marvex with the arguments, in `workDir`. The caller's environment is
+// not passed on as it is: whatever could change what marvex does (DISPLAY,
+// HOME, the locale, the plug-in paths) is removed, HOME is `workDir`, and
+// `env` (entries "NAME=value") then adds or replaces variables.
 RunResult runMarvex(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                     const std::vector<std::string>& env = {});
+
+// The environment runMarvex gives marvex: the caller's `inherited` entries
+// without the ones above, then HOME=workDir, LC_ALL=C, then `env`, each
+// replacing an entry of the same name.
+std::vector<std::string> marvexEnvironment(const std::vector<std::string>& inherited,
+                                           const std::filesystem::path& workDir, const std::vector<std::string>& env);
+
+// marvex running in the background, for tests that act while it works.
+class MarvexProcess {
+public:
+    MarvexProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                  const std::vector<std::string>& env = {});
+    ~MarvexProcess();  // kills and reaps it if still running
+    MarvexProcess(const MarvexProcess&) = delete;
+    MarvexProcess& operator=(const MarvexProcess&) = delete;
+
+    // Polls until `done` is true (checked every 10 ms) or the timeout passes.
+    template <typename Done>
+    bool waitFor(Done done, double seconds = 10.0) {
+        for (int i = 0; i < static_cast<int>(seconds * 100); ++i) {
+            if (done()) return true;
+            pause10ms();
+        }
+        return done();
+    }
+    std::string out() const;  // what it has written to stdout so far
+    void signal(int number) const;
+    // Waits for the end. status: exit status or -1; signal: the signal that
+    // ended it, or 0.
+    struct Ending {
+        int status = -1;
+        int signal = 0;
+        std::string out, err;
+    };
+    Ending wait();
+
+private:
+    static void pause10ms();
+    std::filesystem::path outPath, errPath;
+    int pid = -1;
+};
 
 struct AudioData {
     int rate = 0;

@@ -17,6 +17,7 @@
 #include "output_file.h"
 #include "plugin_resolver.h"
 #include "declared_length.h"
+#include "levels.h"
 #include "tail_watch.h"
 
 namespace fs = std::filesystem;
@@ -206,6 +207,23 @@ TEST(TailWatch, AnEchoAfterASilenceMakesTheWaitLonger) {
     for (int i = 0; i < 500; ++i) watch.inputFrame(0.0f, 0.0f);
     watch.inputFrame(0.5f, 0.5f);
     EXPECT_EQ(watch.longestEchoGap(), 300);
+}
+
+TEST(TailWatch, APluginThatHasNotAnsweredYetIsWaitedForLonger) {
+    TailWatch watch(100, 1000);
+    for (int i = 0; i < 10; ++i) watch.inputFrame(0.5f, 0.0f);
+    EXPECT_EQ(watch.framesStillNeeded(), 1000);
+    // Silent input and silent output: nothing to wait for.
+    TailWatch silent(100, 1000);
+    for (int i = 0; i < 10; ++i) silent.inputFrame(0.0f, 0.0f);
+    EXPECT_EQ(silent.framesStillNeeded(), 100);
+}
+
+TEST(Levels, SilenceIsMinusInfinity) {
+    EXPECT_EQ(decibelText(0.0), "-inf dBFS");
+    EXPECT_EQ(decibelText(1.6e-18), "-inf dBFS");  // traces of denormal guards
+    EXPECT_EQ(decibelText(1.0), "0.0 dBFS");
+    EXPECT_EQ(decibelText(1e-9), "-180.0 dBFS");
 }
 
 namespace {

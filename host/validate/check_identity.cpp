@@ -42,13 +42,15 @@ struct Problems {
     }
 };
 
-// `what` names the request in the reason, e.g. "effGetParamName 3".
+// `what` names the request in the reason, e.g. "effGetParamName 3". A name
+// that fills its buffer to the last byte was probably cut short; parameter
+// texts are exempt, 8 characters being the width hosts show.
 void checkText(Problems& problems, const PluginInstance& plugin, VstInt32 opcode, VstInt32 index, std::size_t limit,
                const std::string& what) {
     const BoundedText answer = boundedText(plugin, opcode, index, 0, limit);
     if (!answer.problem.empty())
         problems.add(what + " " + answer.problem);
-    else if (answer.fills)
+    else if (answer.fills && limit > kParamTextBytes)
         problems.warn(what + " fills its " + std::to_string(limit) + "-byte buffer ('" + answer.text +
                       "'), probably cut short");
 }

@@ -127,7 +127,7 @@ int runValidate(const Arguments& args) {
     printLine(timing);
     printLine("total: " + total.summary());
     if (options.strict && total.warned > 0 && total.failed == 0)
-        printLine("--strict: " + std::to_string(total.warned) + " warning" + (total.warned == 1 ? "" : "s") +
-                  " fail the run");
+        printLine("--strict: " + std::to_string(total.warned) + (total.warned == 1 ? " warning fails" : " warnings fail") +
+                  " the run");
     return total.failed > 0 || (options.strict && total.warned > 0) ? 1 : 0;
 }

@@ -27,9 +27,17 @@ RunResult runMarvex(const std::vector<std::string>& args, const std::filesystem:
     const std::filesystem::path outPath = workDir / ".stdout", errPath = workDir / ".stderr";
     std::vector<std::string> argStrings{MARVEX_EXE};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
+    // The caller's variables, less the plug-in path and any that `env` sets.
+    auto overridden = [&](const char* entry) {
+        for (const std::string& e : env) {
+            const std::size_t eq = e.find('=');
+            if (eq != std::string::npos && std::strncmp(entry, e.c_str(), eq + 1) == 0) return true;
+        }
+        return false;
+    };
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "MARVEX_PLUGIN_PATH=", 19) != 0) envStrings.emplace_back(*e);
+        if (std::strncmp(*e, "MARVEX_PLUGIN_PATH=", 19) != 0 && !overridden(*e)) envStrings.emplace_back(*e);
     envStrings.insert(envStrings.end(), env.begin(), env.end());
     std::vector<char*> argv, envp;
     for (auto& s : argStrings) argv.push_back(s.data());

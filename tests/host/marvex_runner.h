@@ -13,7 +13,7 @@ struct RunResult {
 };
 
 // Runs marvex with the arguments, in `workDir`, without $MARVEX_PLUGIN_PATH
-// unless `env` sets it (entries "NAME=value").
+// unless `env` sets it (entries "NAME=value", which replace the caller's).
 RunResult runMarvex(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                     const std::vector<std::string>& env = {});
 

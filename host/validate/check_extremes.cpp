@@ -59,13 +59,14 @@ std::vector<Setting> settingsOf(const PluginInstance& plugin) {
     return settings;
 }
 
-// Every program with one parameter at 0, then at 1.
-std::vector<Setting> combinationsOf(const PluginInstance& plugin) {
+// Every program with one parameter at 1 and (unless quick) at 0.
+std::vector<Setting> combinationsOf(const PluginInstance& plugin, bool quick) {
     std::vector<Setting> settings;
     const int programs = std::min(plugin.numPrograms(), kMaxPrograms);
     for (int p = 0; p < programs; ++p)
         for (int k = 0; k < plugin.numParams(); ++k)
-            for (float v : {0.0f, 1.0f})
+            for (float v : {1.0f, 0.0f})
+                if (!quick || v == 1.0f)
                 settings.push_back({p, v,
                                     "program " + std::to_string(p) + " '" + plugin.programNameIndexed(p) + "' with '" +
                                         plugin.paramName(k) + "' at " + number(static_cast<double>(v)),
@@ -124,7 +125,7 @@ Verdict levels(const Subject& subject, const ValidateOptions& options, int rate,
     std::vector<Setting> settings;
     {
         const Instance probe(subject);
-        settings = combinations ? combinationsOf(probe.plugin()) : settingsOf(probe.plugin());
+        settings = combinations ? combinationsOf(probe.plugin(), options.quick) : settingsOf(probe.plugin());
     }
     if (settings.empty()) return Verdict::skip(combinations ? "no programs or no parameters" : "no settings");
     // Long enough for a slow sweep to reach the end of its range.
@@ -288,8 +289,8 @@ void extremeChecks(GroupContext& ctx) {
     for (int rate : rates)
         report.check("extremes: " + rateText(rate) + ", every program and parameter extreme, output finite and bounded",
                      [&] { return levels(subject, ctx.options, rate, false); });
-    report.check("extremes: " + rateText(kCombinationRate) +
-                     ", every program with each parameter at 0 and at 1, output finite and bounded",
+    report.check("extremes: " + rateText(kCombinationRate) + ", every program with each parameter at " +
+                     (ctx.options.quick ? "1" : "0 and at 1") + ", output finite and bounded",
                  [&] { return levels(subject, ctx.options, kCombinationRate, true); });
     report.check("extremes: state left at 8000 to 12000 Hz, back at 44100 Hz after mains off and on",
                  [&] { return stateAfterLowRate(subject, ctx.options); });

@@ -279,8 +279,8 @@ TEST_F(ValidateTest, ExtremeSettingsAndRatesExposeTheirFaults) {
     // A gain limit that gives way below 30 kHz: only one program with Gain at 1 runs away.
     const RunResult runaway = validate({FIXTURE_RUNAWAY, "--quick", "--only", "extremes"});
     EXPECT_EQ(runaway.status, 1);
-    EXPECT_FALSE(linesStartingWith(runaway.out, "FAIL  extremes: 22050 Hz, every program with each parameter at 0 and "
-                                                "at 1, output finite and bounded: 22050 Hz, program 0 'Fixture A' "
+    EXPECT_FALSE(linesStartingWith(runaway.out, "FAIL  extremes: 22050 Hz, every program with each parameter at 1, "
+                                                "output finite and bounded: 22050 Hz, program 0 'Fixture A' "
                                                 "with 'Gain' at 1: noise at peak 0.5 comes out at ")
                      .empty())
         << runaway.out;

@@ -17,20 +17,14 @@
 #include "validate_support.h"
 
 #ifdef MARVEX_HAVE_X11
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "alloc_hook.h"
+#include "isolated_check.h"
 #endif
 
 namespace {
@@ -83,7 +77,6 @@ constexpr auto kScanBudget = std::chrono::seconds(15);
 // A drag gives up when its trigger has not come after this many callbacks.
 constexpr int kMaxNudges = 60;
 constexpr int kMaxDragIdles = 400;
-constexpr double kIsolatedTimeoutSeconds = 60.0;
 
 // An effect driven through its bare record, so that the host may close it
 // from inside a callback.
@@ -410,82 +403,6 @@ Verdict reopen(const Subject& subject, Display* display, FakePointer& pointer, s
     return Verdict::pass();
 }
 
-// Runs a check in a child process of its own with its own X connection, so
-// that a crash fails this check alone.
-Verdict isolated(const std::function<Verdict(Display*)>& body) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return Verdict::fail("cannot create a pipe for the check process");
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return Verdict::fail("cannot start a check process");
-    if (pid == 0) {
-        close(fds[0]);
-        Verdict verdict;
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) {
-            verdict = Verdict::fail("cannot open the X display");
-        } else {
-            catchXErrors();
-            try {
-                verdict = body(display);
-            } catch (const std::exception& e) {
-                verdict = Verdict::fail(e.what());
-            }
-        }
-        const std::string message = std::to_string(static_cast<int>(verdict.kind)) + " " + verdict.text;
-        if (write(fds[1], message.data(), message.size()) < 0) _exit(1);
-        std::fflush(nullptr);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string message;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(kIsolatedTimeoutSeconds);
-    bool timedOut = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) break;
-        if (ready == 0) {
-            siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-                break;
-            continue;
-        }
-        char chunk[1024];
-        const ssize_t n = read(fds[0], chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        message.append(chunk, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (timedOut) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timedOut) return Verdict::fail("did not finish within " + number(kIsolatedTimeoutSeconds) + " s");
-    if (WIFSIGNALED(status)) {
-        const char* abbrev = sigabbrev_np(WTERMSIG(status));
-        return Verdict::fail(std::string("the plug-in crashed (") +
-                             (abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(WTERMSIG(status))) +
-                             ")");
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        return Verdict::fail("the check process ended with status " + std::to_string(WEXITSTATUS(status)) +
-                             " (a sanitizer report or an exit in the plug-in: see the plug-in output)");
-    const std::size_t space = message.find(' ');
-    if (space == std::string::npos) return Verdict::fail("the check process ended before it reported");
-    Verdict verdict;
-    verdict.kind = static_cast<Verdict::Kind>(std::atoi(message.substr(0, space).c_str()));
-    verdict.text = message.substr(space + 1);
-    return verdict;
-}
-
 #endif  // MARVEX_HAVE_XTEST
 
 }  // namespace
@@ -512,8 +429,12 @@ void dragChecks(const Subject& subject, Display* display, Report& report) {
                                  " points tried) sent audioMasterBeginEdit");
         return plainDrag(subject, display, pointer, *found.point);
     });
+    // In a process of its own, with its own X connections.
     auto inChild = [&](const std::function<Verdict(Display*, FakePointer&)>& body) {
-        return isolated([&](Display* own) {
+        return isolatedCheck([&] {
+            Display* own = XOpenDisplay(nullptr);
+            if (!own) return Verdict::fail("cannot open the X display");
+            catchXErrors();
             FakePointer pointer(nullptr);
             if (!pointer.ready()) return Verdict::skip("cannot open the X display for the pointer");
             return body(own, pointer);

@@ -139,7 +139,7 @@ void editorChecks(GroupContext& ctx) {
         report.check(names[3], [&] { return whileProcessing(subject, parent); });
         report.check(names[4], [&] { return cycles(subject, parent, cycleCount); });
     }
-    dragChecks(subject, display, report);
+    dragChecks(subject, display, report, ctx.options.fork);
     XCloseDisplay(display);
 #endif
 }

@@ -407,11 +407,12 @@ Verdict reopen(const Subject& subject, Display* display, FakePointer& pointer, s
 
 }  // namespace
 
-void dragChecks(const Subject& subject, Display* display, Report& report) {
+void dragChecks(const Subject& subject, Display* display, Report& report, bool isolate) {
     const std::vector<std::string> names = dragCheckNames();
 #ifndef MARVEX_HAVE_XTEST
     (void)subject;
     (void)display;
+    (void)isolate;
     for (const std::string& name : names) report.record(name, Verdict::skip("marvex was built without XTest"));
 #else
     if (!FakePointer::available(display)) {
@@ -429,16 +430,17 @@ void dragChecks(const Subject& subject, Display* display, Report& report) {
                                  " points tried) sent audioMasterBeginEdit");
         return plainDrag(subject, display, pointer, *found.point);
     });
-    // In a process of its own, with its own X connections.
+    // In a process of its own (unless the user wants none), with its own X connections.
     auto inChild = [&](const std::function<Verdict(Display*, FakePointer&)>& body) {
-        return isolatedCheck([&] {
-            Display* own = XOpenDisplay(nullptr);
+        const auto run = [&] {
+            Display* own = isolate ? XOpenDisplay(nullptr) : display;
             if (!own) return Verdict::fail("cannot open the X display");
             catchXErrors();
             FakePointer pointer(nullptr);
             if (!pointer.ready()) return Verdict::skip("cannot open the X display for the pointer");
             return body(own, pointer);
-        });
+        };
+        return isolate ? isolatedCheck(run) : run();
     };
     for (Action action : kActions)
         for (Trigger trigger : kTriggers) {

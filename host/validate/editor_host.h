@@ -101,7 +101,8 @@ private:
 };
 #endif
 
-// Runs them, on the display the other editor checks use.
-void dragChecks(const Subject& subject, Display* display, Report& report);
+// Runs them, on the display the other editor checks use; those that may crash
+// each in a child process of its own when `isolate`.
+void dragChecks(const Subject& subject, Display* display, Report& report, bool isolate);
 
 #endif  // MARVEX_HAVE_X11

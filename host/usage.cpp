@@ -106,12 +106,18 @@ options:
   --set PARAM=VALUE    set a parameter first; may be repeated
 )";
 
-constexpr std::string_view kValidate = R"(usage: marvex validate PLUGIN... [--quick] [--only GROUP[,GROUP]]... [options]
+constexpr std::string_view kValidate = R"(usage: marvex validate PLUGIN... [--quick] [--strict] [--only GROUP[,GROUP]]... [options]
 
 Drives each plug-in through the VST 2.x interface the way a careful, demanding
-host does and prints one line per check: "PASS  <check>", "FAIL  <check>:
-<reason>" or "SKIP  <check>: <why>", then a summary per plug-in and overall.
-All the plug-ins named are loaded side by side for the instance checks.
+host does and prints one line per check: "PASS  <check>", "WARN  <check>:
+<reason>", "FAIL  <check>: <reason>" or "SKIP  <check>: <why>", then a summary
+per plug-in and overall. FAIL is a fault (a crash, a memory or protocol
+violation, non-finite or wrong output, heap calls on the audio thread, broken
+state); WARN is quality (subnormal output, missing or cut texts, only the
+deprecated accumulating process). What a plug-in prints is captured per group
+and summarised. All the plug-ins named are loaded side by side for the
+instance checks. Exit status: 0 when nothing failed, 1 when a check failed (or,
+with --strict, warned), 2 for a usage error.
 
 check groups:
   identity     entry and magic, channels, counts, unique ID, texts within their
@@ -123,23 +129,28 @@ check groups:
                negative frame counts; outputs finite and free of subnormals
   automation   parameter changes every 32 frames, program and rate changes
   bad-audio    NaN, infinite and huge input, then normal input
+  extremes     every program and parameter at 0, 0.5 and 1 from 8000 Hz up
+               (output finite, and below +60 dB over the input; over +24 dB
+               warns), state surviving a return to 44100 Hz, silence after a
+               rate change, clicks in a smooth input's output
   realtime     no heap calls while processing (names the first offender)
   instances    instances side by side, 100 create/close cycles, reloading
   threads      processing while other threads change and read settings
   editor       rectangle, open/idle/close cold and warm and while processing,
-               repeated cycles (needs $DISPLAY; skipped without an editor)
+               repeated cycles; a real drag on a control (through XTest: it
+               moves the pointer of $DISPLAY) with the host closing the editor
+               or the effect from inside its callbacks; opening again in
+               another parent (needs $DISPLAY; skipped without an editor)
 
 options:
   --quick        fewer rates and block sizes, shorter runs (a few seconds each)
+  --strict       warnings fail the run too
   --only GROUP   run only these groups (comma list; may be repeated)
   --timeout S    time limit for each group's process (default 300 s, 120 s
                  with --quick); a group over it fails the check it was in
   --no-fork      run every group in this process (for debuggers; a crashing
-                 or hanging plug-in then ends the run)
-
-Each group runs in a child process: a plug-in that crashes or hangs fails the
-check it was in and the run goes on. Exit status: 0 when nothing failed, 1
-otherwise, 2 for a wrong command line.
+                 or hanging plug-in then ends the run, and its output is not
+                 captured)
 )";
 
 constexpr std::string_view kScreenshot = R"(usage: marvex screenshot PLUGIN OUT.png [--program N|NAME] [--set PARAM=VALUE]... [--force]

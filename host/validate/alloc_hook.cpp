@@ -7,12 +7,8 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
-#include <elf.h>
 #include <execinfo.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <cerrno>
@@ -20,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "elf_symbols.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -42,6 +40,13 @@ struct Offender {
     void* frames[kMaxFrames] = {};
 };
 
+// Freed blocks held back while poisoning, at most this many bytes in all.
+constexpr std::size_t kQuarantineBytes = std::size_t{256} << 20;
+constexpr unsigned char kFreedPattern = 0xFE;  // 0xFEFE... is no address a process can use
+
+std::atomic<bool> poisoning{false};
+std::atomic<std::size_t> quarantined{0};
+
 thread_local bool armed = false;
 thread_local bool noting = false;  // backtrace() itself may come back through malloc
 std::atomic<unsigned long> calls{0};
@@ -59,47 +64,6 @@ Offender first;
         first.depth = backtrace(first.frames, kMaxFrames);
     }
     noting = false;
-}
-
-// The function containing a return address, from the object file's own symbol
-// table: plug-ins hide their internals from the dynamic symbol table, so
-// dladdr alone would name the nearest exported entry instead.
-std::string symbolFromFile(const char* path, std::uintptr_t vaddr) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat st {};
-    std::string found;
-    if (fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(sizeof(Elf64_Ehdr))) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            const auto* base = static_cast<const unsigned char*>(map);
-            const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(base);
-            const bool elf64 = std::memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 && eh->e_ident[EI_CLASS] == ELFCLASS64;
-            if (elf64 && eh->e_shoff > 0 && eh->e_shoff + std::size_t{eh->e_shnum} * sizeof(Elf64_Shdr) <= size) {
-                const auto* sections = reinterpret_cast<const Elf64_Shdr*>(base + eh->e_shoff);
-                for (int s = 0; s < eh->e_shnum && found.empty(); ++s) {
-                    const Elf64_Shdr& sh = sections[s];
-                    if (sh.sh_type != SHT_SYMTAB || sh.sh_link >= eh->e_shnum) continue;
-                    const Elf64_Shdr& strings = sections[sh.sh_link];
-                    if (sh.sh_offset + sh.sh_size > size || strings.sh_offset + strings.sh_size > size) continue;
-                    const auto* symbols = reinterpret_cast<const Elf64_Sym*>(base + sh.sh_offset);
-                    const std::size_t n = sh.sh_size / sizeof(Elf64_Sym);
-                    for (std::size_t i = 0; i < n; ++i) {
-                        const Elf64_Sym& sym = symbols[i];
-                        if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_name >= strings.sh_size) continue;
-                        if (vaddr >= sym.st_value && vaddr < sym.st_value + sym.st_size) {
-                            found = reinterpret_cast<const char*>(base + strings.sh_offset + sym.st_name);
-                            break;
-                        }
-                    }
-                }
-            }
-            munmap(map, size);
-        }
-    }
-    close(fd);
-    return found;
 }
 
 std::string demangled(const std::string& name) {
@@ -134,7 +98,7 @@ std::string describeFrame(void* address) {
         return text;
     }
     const auto offset = pc - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-    std::string symbol = symbolFromFile(info.dli_fname, offset);
+    std::string symbol = functionContaining(info.dli_fname, offset);
     if (symbol.empty() && info.dli_sname && info.dli_saddr &&
         pc - reinterpret_cast<std::uintptr_t>(info.dli_saddr) < 0x1000)
         symbol = info.dli_sname;
@@ -147,6 +111,16 @@ std::string describeFrame(void* address) {
 }  // namespace
 
 namespace allocwatch {
+
+bool poisonFreedMemory(bool on) {
+#ifdef MARVEX_SANITIZED_ALLOCATOR
+    (void)on;
+    return false;
+#else
+    poisoning.store(on);
+    return true;
+#endif
+}
 
 const char* unavailableReason() {
 #ifdef MARVEX_SANITIZED_ALLOCATOR
@@ -213,6 +187,20 @@ void* __libc_valloc(std::size_t size);
 void* __libc_pvalloc(std::size_t size);
 }
 
+namespace {
+
+// Poisons and keeps a block being freed while poisoning is on; false when it
+// is to be freed normally.
+bool quarantine(void* p) {
+    if (!poisoning.load(std::memory_order_relaxed)) return false;
+    const std::size_t size = malloc_usable_size(p);
+    if (quarantined.fetch_add(size, std::memory_order_relaxed) + size > kQuarantineBytes) return false;
+    std::memset(p, kFreedPattern, size);
+    return true;
+}
+
+}  // namespace
+
 #define MARVEX_HOOK extern "C" __attribute__((visibility("default")))
 
 MARVEX_HOOK void* malloc(std::size_t size) {
@@ -222,6 +210,7 @@ MARVEX_HOOK void* malloc(std::size_t size) {
 
 MARVEX_HOOK void free(void* p) {
     if (p) note("free", 0, false);
+    if (p && quarantine(p)) return;
     __libc_free(p);
 }
 
@@ -305,6 +294,7 @@ void* newOrNull(std::size_t size, std::size_t alignment, const char* function) n
 void deleteMemory(void* p, const char* function) noexcept {
     if (!p) return;
     note(function, 0, false);
+    if (quarantine(p)) return;
     __libc_free(p);
 }
 

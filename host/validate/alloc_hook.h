@@ -32,6 +32,12 @@ std::string describeFirst();
 // call does not have the unwinder load itself (which allocates).
 void prepare();
 
+// While on (any thread), freed blocks are filled with a pattern that makes
+// pointers read from them unusable and are kept out of circulation (up to a
+// bound), so that code using memory after freeing it crashes on the spot
+// instead of reading plausible leftovers. False when the hooks are inactive.
+bool poisonFreedMemory(bool on);
+
 // Armed for the lifetime of the object on the calling thread.
 class Armed {
 public:

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "editor_host.h"
 #include "validate.h"
 #include "validate_support.h"
 
 #ifdef MARVEX_HAVE_X11
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <thread>
 #endif
@@ -17,9 +16,11 @@
 namespace {
 
 std::vector<std::string> checkNames(int cycles) {
-    return {"editor: effEditGetRect", "editor: open, idle and close (cold)", "editor: open, idle and close (warm)",
-            "editor: open while another thread processes",
-            "editor: " + std::to_string(cycles) + " open/close cycles"};
+    std::vector<std::string> names = {
+        "editor: effEditGetRect", "editor: open, idle and close (cold)", "editor: open, idle and close (warm)",
+        "editor: open while another thread processes", "editor: " + std::to_string(cycles) + " open/close cycles"};
+    for (const std::string& name : dragCheckNames()) names.push_back(name);
+    return names;
 }
 
 void skipAll(Report& report, const std::vector<std::string>& names, const std::string& why) {
@@ -28,121 +29,34 @@ void skipAll(Report& report, const std::vector<std::string>& names, const std::s
 
 #ifdef MARVEX_HAVE_X11
 
-constexpr int kMaxEditorSize = 8192;
-
-// X errors reach a process-wide handler; Xlib's default one would end the process.
-int xErrors = 0;
-std::string firstXError;
-
-int onXError(Display* display, XErrorEvent* event) {
-    if (xErrors++ == 0) {
-        char text[128] = {};
-        XGetErrorText(display, event->error_code, text, sizeof text);
-        firstXError = std::string(text) + " (request " + std::to_string(event->request_code) + ")";
-    }
-    return 0;
-}
-
-class ParentWindow {
-public:
-    explicit ParentWindow(Display* d) : display(d) {
-        const int screen = DefaultScreen(display);
-        window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 640, 480, 0,
-                                     BlackPixel(display, screen), BlackPixel(display, screen));
-        XStoreName(display, window, "marvex validate");
-        XMapWindow(display, window);
-        XSync(display, False);
-    }
-    ~ParentWindow() {
-        XDestroyWindow(display, window);
-        XSync(display, False);
-    }
-    ParentWindow(const ParentWindow&) = delete;
-    ParentWindow& operator=(const ParentWindow&) = delete;
-
-    void* handle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
-
-    void pump() {
-        XSync(display, False);
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-    }
-
-    // Windows the plug-in put inside ours, allowing its own connection a moment
-    // to reach the server when the count is not yet what `expectSome` wants.
-    unsigned children(bool expectSome) {
-        unsigned count = 0;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            pump();
-            Window root = 0, parent = 0, *list = nullptr;
-            count = 0;
-            if (XQueryTree(display, window, &root, &parent, &list, &count) && list) XFree(list);
-            if ((count > 0) == expectSome) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return count;
-    }
-
-    void resize(int width, int height) {
-        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    }
-
-private:
-    Display* display;
-    Window window = 0;
-};
-
-struct Size {
-    int width = 0, height = 0;
-    bool sane() const { return width > 0 && height > 0 && width <= kMaxEditorSize && height <= kMaxEditorSize; }
-    std::string text() const { return std::to_string(width) + "x" + std::to_string(height); }
-};
-
-Size editorRect(const Instance& instance) {
-    ERect* rect = nullptr;
-    instance->dispatch(effEditGetRect, 0, 0, &rect);
-    if (!rect) return {};
-    return {rect->right - rect->left, rect->bottom - rect->top};
-}
-
-void idle(const Instance& instance, ParentWindow& parent, int times) {
-    for (int i = 0; i < times; ++i) {
-        instance->dispatch(effEditIdle);
-        parent.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 // Opens the editor in the parent, idles it (moving parameters when asked),
 // closes it and checks it left nothing behind.
 std::string session(const Instance& instance, ParentWindow& parent, int idles, bool moveParameters) {
-    const int errorsBefore = xErrors;
-    const Size size = editorRect(instance);
+    const int errorsBefore = xErrorCount();
+    const EditorSize size = editorRect(instance.record());
     if (size.sane()) parent.resize(size.width, size.height);
     if (instance->dispatch(effEditOpen, 0, 0, parent.handle()) == 0) return "effEditOpen answered 0";
-    idle(instance, parent, idles / 2);
+    idleEditor(instance.record(), parent, idles / 2);
     if (parent.children(true) == 0) {
         instance->dispatch(effEditClose);
         return "effEditOpen put no window into the host's parent window";
     }
     if (moveParameters)
         for (int k = 0; k < instance->numParams(); ++k) instance->setParameter(k, k % 2 ? 0.2f : 0.8f);
-    idle(instance, parent, idles - idles / 2);
+    idleEditor(instance.record(), parent, idles - idles / 2);
     instance->dispatch(effEditClose);
     if (const unsigned left = parent.children(false); left > 0)
         return "effEditClose left " + std::to_string(left) + " window" + (left == 1 ? "" : "s") + " in the parent";
-    if (xErrors > errorsBefore) return "X error: " + firstXError;
+    if (xErrorCount() > errorsBefore) return "X error: " + firstXError();
     return {};
 }
 
 Verdict getRect(const Subject& subject, ParentWindow& parent) {
     Instance instance(subject);
     instance.open();
-    const Size before = editorRect(instance);
+    const EditorSize before = editorRect(instance.record());
     if (instance->dispatch(effEditOpen, 0, 0, parent.handle()) == 0) return Verdict::fail("effEditOpen answered 0");
-    const Size after = editorRect(instance);
+    const EditorSize after = editorRect(instance.record());
     instance->dispatch(effEditClose);
     if (!after.sane()) return Verdict::fail("with the editor open effEditGetRect gives " + after.text());
     if (before.width != 0 && !before.sane()) return Verdict::fail("before opening effEditGetRect gives " + before.text());
@@ -216,7 +130,7 @@ void editorChecks(GroupContext& ctx) {
     if (!name || !*name) return skipAll(report, names, "no X display ($DISPLAY is not set)");
     Display* display = XOpenDisplay(nullptr);
     if (!display) return skipAll(report, names, std::string("cannot open the X display ") + name);
-    XSetErrorHandler(onXError);
+    catchXErrors();
     {
         ParentWindow parent(display);
         report.check(names[0], [&] { return getRect(subject, parent); });
@@ -225,6 +139,7 @@ void editorChecks(GroupContext& ctx) {
         report.check(names[3], [&] { return whileProcessing(subject, parent); });
         report.check(names[4], [&] { return cycles(subject, parent, cycleCount); });
     }
+    dragChecks(subject, display, report, ctx.options.fork);
     XCloseDisplay(display);
 #endif
 }

@@ -19,40 +19,56 @@ std::string idText(VstInt32 id) {
     return "'" + uniqueIdText(id) + "' (" + hex + ")";
 }
 
-// Collects the first few problems of a check that looks at many things.
+// Collects the first few faults and quality problems of a check that looks at
+// many things; any fault fails it, quality problems alone warn.
 struct Problems {
-    std::string text;
-    int count = 0;
-    void add(const std::string& problem) {
-        if (count++ < 3) text += (text.empty() ? "" : "; ") + problem;
-    }
+    struct List {
+        std::string text;
+        int count = 0;
+        void add(const std::string& problem) {
+            if (count++ < 3) text += (text.empty() ? "" : "; ") + problem;
+        }
+        std::string summary() const {
+            return text + (count > 3 ? " (and " + std::to_string(count - 3) + " more)" : "");
+        }
+    };
+    List faults, warnings;
+    void add(const std::string& problem) { faults.add(problem); }
+    void warn(const std::string& problem) { warnings.add(problem); }
     Verdict verdict() const {
-        if (count == 0) return Verdict::pass();
-        return Verdict::fail(text + (count > 3 ? " (and " + std::to_string(count - 3) + " more)" : ""));
+        if (faults.count > 0) return Verdict::fail(faults.summary());
+        if (warnings.count > 0) return Verdict::warn(warnings.summary());
+        return Verdict::pass();
     }
 };
 
-// `what` names the request in the reason, e.g. "effGetParamName 3".
+// `what` names the request in the reason, e.g. "effGetParamName 3". A name
+// that fills its buffer to the last byte was probably cut short; parameter
+// texts are exempt, 8 characters being the width hosts show.
 void checkText(Problems& problems, const PluginInstance& plugin, VstInt32 opcode, VstInt32 index, std::size_t limit,
                const std::string& what) {
     const BoundedText answer = boundedText(plugin, opcode, index, 0, limit);
-    if (!answer.problem.empty()) problems.add(what + " " + answer.problem);
+    if (!answer.problem.empty())
+        problems.add(what + " " + answer.problem);
+    else if (answer.fills && limit > kParamTextBytes)
+        problems.warn(what + " fills its " + std::to_string(limit) + "-byte buffer ('" + answer.text +
+                      "'), probably cut short");
 }
 
 Verdict namesWithinBuffers(Instance& instance) {
     const PluginInstance& plugin = instance.plugin();
     Problems problems;
-    checkText(problems, plugin, effGetEffectName, 0, kVstMaxEffectNameLen, "effGetEffectName");
-    checkText(problems, plugin, effGetVendorString, 0, kVstMaxVendorStrLen, "effGetVendorString");
-    checkText(problems, plugin, effGetProductString, 0, kVstMaxProductStrLen, "effGetProductString");
+    checkText(problems, plugin, effGetEffectName, 0, kEffectNameBytes, "effGetEffectName");
+    checkText(problems, plugin, effGetVendorString, 0, kVendorStringBytes, "effGetVendorString");
+    checkText(problems, plugin, effGetProductString, 0, kProductStringBytes, "effGetProductString");
 
     const int programs = std::min(plugin.numPrograms(), kMaxProgramsRead);
     const int current = plugin.program();
     for (int p = 0; p < programs; ++p) {
         const std::string n = std::to_string(p);
-        checkText(problems, plugin, effGetProgramNameIndexed, p, kVstMaxProgNameLen, "effGetProgramNameIndexed " + n);
+        checkText(problems, plugin, effGetProgramNameIndexed, p, kProgramNameBytes, "effGetProgramNameIndexed " + n);
         plugin.setProgram(p);
-        checkText(problems, plugin, effGetProgramName, 0, kVstMaxProgNameLen, "effGetProgramName of program " + n);
+        checkText(problems, plugin, effGetProgramName, 0, kProgramNameBytes, "effGetProgramName of program " + n);
     }
     if (programs > 0) plugin.setProgram(current);
 

@@ -1,5 +1,6 @@
 // parameters: every index set and read back, the texts hosts show, values a
 // host should never send, and indices that do not exist.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,25 +39,32 @@ Verdict setAndReadBack(const PluginInstance& plugin) {
     return Verdict::pass();
 }
 
+// Missing names and values, or control characters in them, leave a host
+// showing nonsense: a quality problem, not a fault.
 Verdict textsForHost(const PluginInstance& plugin) {
     if (plugin.numParams() == 0) return Verdict::skip("no parameters");
+    std::string problem;
+    int problems = 0;
+    auto note = [&](const std::string& text) {
+        if (problems++ == 0) problem = text;
+    };
     for (int k = 0; k < plugin.numParams(); ++k) {
         const std::string name = plugin.paramName(k);
-        if (name.find_first_not_of(' ') == std::string::npos)
-            return Verdict::fail("parameter " + std::to_string(k) + " has no name");
+        if (name.find_first_not_of(' ') == std::string::npos) note("parameter " + std::to_string(k) + " has no name");
         const float original = plugin.getParameter(k);
         for (float v : {0.0f, 0.5f, 1.0f}) {
             plugin.setParameter(k, v);
             for (const std::string& text : {plugin.paramDisplay(k), plugin.paramLabel(k), name})
-                for (char c : text)
-                    if (static_cast<unsigned char>(c) < 32 || c == 127)
-                        return Verdict::fail(paramLabel(plugin, k) + " has a control character in '" + text + "'");
-            if (plugin.paramDisplay(k).empty())
-                return Verdict::fail(paramLabel(plugin, k) + " shows no value at " + number(static_cast<double>(v)));
+                if (std::any_of(text.begin(), text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
+                    note(paramLabel(plugin, k) + " has a control character in '" + text + "'");
+            if (plugin.paramDisplay(k).find_first_not_of(' ') == std::string::npos)
+                note(paramLabel(plugin, k) + " shows no value at " + number(static_cast<double>(v)));
         }
         plugin.setParameter(k, original);
     }
-    return Verdict::pass();
+    if (problems > 1) problem += " (and " + std::to_string(problems - 1) + " more)";
+    return Verdict::warnIf(problem);
 }
 
 Verdict badValues(const Instance& instance) {

@@ -216,7 +216,8 @@ Verdict replacingAndAdding(const Subject& subject, const ValidateOptions& option
             problem = difference(replaced, added, 1e-6f, false, "process and processReplacing give different audio");
     }
     if (!problem.empty()) return Verdict::fail(problem);
-    if (!canReplace) return Verdict::skip("the plug-in cannot replace (process adds correctly)");
+    if (!canReplace)
+        return Verdict::warn("only the deprecated accumulating process, no processReplacing (process adds correctly)");
     if (!canAdd) return Verdict::skip("the plug-in has no accumulating process (replacing checked)");
     return Verdict::pass();
 }

@@ -49,21 +49,26 @@ Verdict selectByIndex(const PluginInstance& plugin) {
     return Verdict::pass();
 }
 
+// Hosts list programs by name: a nameless or twice-named program is hard to
+// pick (a warning); one that is not what it was called once selected is a fault.
 Verdict selectByName(const PluginInstance& plugin) {
     const int n = plugin.numPrograms();
     if (n <= 0) return Verdict::skip("no programs");
     const std::vector<std::string> names = programNames(plugin);
+    std::string warning;
     for (int i = 0; i < n; ++i) {
         const std::string& name = names[static_cast<std::size_t>(i)];
-        if (name.empty()) return Verdict::fail("program " + std::to_string(i) + " has no name");
         int found = -1;
         for (int j = 0; j < n && found < 0; ++j)
             if (names[static_cast<std::size_t>(j)] == name) found = j;
-        if (found != i)
-            return Verdict::fail("programs " + std::to_string(found) + " and " + std::to_string(i) +
-                                 " are both named " + quoted(name) + ", so " + std::to_string(i) +
-                                 " cannot be chosen by name");
-        plugin.setProgram(found);
+        if (name.empty() && warning.empty()) warning = "program " + std::to_string(i) + " has no name";
+        if (found != i) {
+            if (warning.empty())
+                warning = "programs " + std::to_string(found) + " and " + std::to_string(i) + " are both named " +
+                          quoted(name) + ", so " + std::to_string(i) + " cannot be chosen by name";
+            continue;
+        }
+        plugin.setProgram(i);
         if (plugin.program() != i)
             return Verdict::fail("selecting " + quoted(name) + " gives program " + std::to_string(plugin.program()));
         const std::string current = plugin.programName();
@@ -71,7 +76,7 @@ Verdict selectByName(const PluginInstance& plugin) {
             return Verdict::fail("program " + std::to_string(i) + " is " + quoted(name) +
                                  " in the program list but " + quoted(current) + " once selected");
     }
-    return Verdict::pass();
+    return Verdict::warnIf(warning);
 }
 
 Verdict editsKept(const PluginInstance& plugin) {
@@ -123,7 +128,7 @@ Verdict outOfRangeIgnored(const PluginInstance& plugin) {
             return Verdict::fail(what + " changed the program name to " + quoted(plugin.programName()));
     }
     for (VstInt32 index : {n, n + 1, -1, std::numeric_limits<VstInt32>::max()}) {
-        const BoundedText answer = boundedText(plugin, effGetProgramNameIndexed, index, 0, kVstMaxProgNameLen);
+        const BoundedText answer = boundedText(plugin, effGetProgramNameIndexed, index, 0, kProgramNameBytes);
         if (!answer.problem.empty())
             return Verdict::fail("effGetProgramNameIndexed " + std::to_string(index) + " " + answer.problem);
         if (answer.result != 0)
@@ -141,12 +146,12 @@ Verdict rename(const PluginInstance& plugin) {
     const std::string otherName = other >= 0 ? programNames(plugin)[static_cast<std::size_t>(other)] : "";
     plugin.setProgram(target);
     const std::string old = plugin.programName();
-    char wanted[kVstMaxProgNameLen] = "marvex renamed it";
+    char wanted[kProgramNameBytes] = "marvex renamed it";
     if (old == wanted) std::strcpy(wanted, "marvex renamed it 2");
-    char text[kVstMaxProgNameLen];
+    char text[kProgramNameBytes];
     std::memcpy(text, wanted, sizeof text);
     plugin.dispatch(effSetProgramName, 0, 0, text);
-    const BoundedText now = boundedText(plugin, effGetProgramName, 0, 0, kVstMaxProgNameLen);
+    const BoundedText now = boundedText(plugin, effGetProgramName, 0, 0, kProgramNameBytes);
     if (!now.problem.empty()) return Verdict::fail("effGetProgramName after renaming " + now.problem);
     Verdict verdict = Verdict::pass();
     if (now.text == old)
@@ -157,7 +162,7 @@ Verdict rename(const PluginInstance& plugin) {
         verdict = Verdict::fail("renaming program " + std::to_string(target) + " renamed program " +
                                 std::to_string(other) + " too");
     if (now.text != old) {
-        char restore[kVstMaxProgNameLen] = {};
+        char restore[kProgramNameBytes] = {};
         std::snprintf(restore, sizeof restore, "%s", old.c_str());
         plugin.dispatch(effSetProgramName, 0, 0, restore);
     }

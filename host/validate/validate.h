@@ -11,6 +11,7 @@
 struct ValidateOptions {
     bool quick = false;   // trimmed rate x block-size matrix and durations
     bool fork = true;     // each group in a child process
+    bool strict = false;  // warnings fail the run too
     std::vector<std::string> groups;  // empty: all
     double groupTimeoutSeconds = 300.0;
 
@@ -20,24 +21,36 @@ struct ValidateOptions {
     int count(int full, int quickCount) const { return quick ? quickCount : full; }
 };
 
+// FAIL is for faults: crashes, memory or protocol violations, non-finite or
+// wrong output, heap calls on the audio thread, broken state. WARN is for
+// quality a host or user notices but that breaks nothing: subnormal output,
+// missing texts, texts cut to their buffer, only the deprecated process.
 struct Verdict {
-    enum class Kind { Pass, Fail, Skip };
+    enum class Kind { Pass, Warn, Fail, Skip };
     Kind kind = Kind::Pass;
     std::string text;
 
     static Verdict pass() { return {}; }
+    static Verdict warn(std::string reason) { return {Kind::Warn, std::move(reason)}; }
     static Verdict fail(std::string reason) { return {Kind::Fail, std::move(reason)}; }
     static Verdict skip(std::string why) { return {Kind::Skip, std::move(why)}; }
     // Pass when `problem` is empty, else a failure with it as the reason.
     static Verdict failIf(std::string problem) { return problem.empty() ? pass() : fail(std::move(problem)); }
+    static Verdict warnIf(std::string problem) { return problem.empty() ? pass() : warn(std::move(problem)); }
     bool failed() const { return kind == Kind::Fail; }
 };
+
+// A quality problem found deep inside a check (e.g. by the output scan): the
+// check that is running reports WARN with the first one noted, unless it
+// fails. Any thread may note.
+void noteWarning(const std::string& problem);
 
 // Formats check results as report lines and hands them to a sink.
 class Report {
 public:
     // `begin` announces a check before it runs (so a crash can be blamed on it);
-    // `line` receives each finished "PASS  ...", "FAIL  ...", "SKIP  ..." line.
+    // `line` receives each finished "PASS  ...", "WARN  ...", "FAIL  ...",
+    // "SKIP  ..." line.
     struct Sink {
         std::function<void(const std::string& check)> begin;
         std::function<void(const std::string& line)> line;
@@ -56,10 +69,10 @@ private:
 
 // Counts report lines by their prefix.
 struct Tally {
-    int passed = 0, failed = 0, skipped = 0;
+    int passed = 0, warned = 0, failed = 0, skipped = 0;
     void add(const std::string& line);
     void add(const Tally& other);
-    std::string summary() const;  // "N passed, N failed, N skipped"
+    std::string summary() const;  // "N passed, N warned, N failed, N skipped"
 };
 
 struct GroupContext {
@@ -74,10 +87,8 @@ struct CheckGroup {
     void (*run)(GroupContext&);
 };
 
-// Exit status of a group that could not load its plug-in at all: the rest of
-// that plug-in's groups are skipped.
-constexpr int kUnloadableStatus = 3;
-// Ends the group as unloadable (after it recorded why).
+// Ends the group as unloadable (after it recorded why): the rest of that
+// plug-in's groups are skipped.
 [[noreturn]] void throwUnloadable();
 
 // The groups, one function each (check_*.cpp).
@@ -90,4 +101,5 @@ void badAudioChecks(GroupContext& ctx);
 void realtimeChecks(GroupContext& ctx);
 void instanceChecks(GroupContext& ctx);
 void threadChecks(GroupContext& ctx);
+void extremeChecks(GroupContext& ctx);
 void editorChecks(GroupContext& ctx);

@@ -1,6 +1,7 @@
 #include "validate_support.h"
 
 #include "host_callback.h"
+#include "validate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 namespace {
 
 thread_local int processingDepth = 0;
+std::atomic<HostListener*> hostListener{nullptr};
 
 constexpr VstIntPtr kProcessLevelUser = 1;
 constexpr VstIntPtr kProcessLevelRealtime = 2;
@@ -29,6 +31,7 @@ void setValidatorTiming(float sampleRate, int blockSize) { setHostTiming(sampleR
 // being called from a processing thread, as a real-time host does.
 VstIntPtr VSTCALLBACK validatorHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                             void* ptr, float opt) {
+    if (HostListener* listener = hostListener.load()) listener->heard(effect, opcode, index);
     switch (opcode) {
         case audioMasterGetCurrentProcessLevel: return processingDepth > 0 ? kProcessLevelRealtime : kProcessLevelUser;
         case audioMasterGetAutomationState: return kAutomationOff;
@@ -36,6 +39,9 @@ VstIntPtr VSTCALLBACK validatorHostCallback(AEffect* effect, VstInt32 opcode, Vs
         default: return marvexHostCallback(effect, opcode, index, value, ptr, opt);
     }
 }
+
+ListeningHost::ListeningHost(HostListener* listener) { hostListener.store(listener); }
+ListeningHost::~ListeningHost() { hostListener.store(nullptr); }
 
 ProcessingThread::ProcessingThread() { ++processingDepth; }
 ProcessingThread::~ProcessingThread() { --processingDepth; }
@@ -183,13 +189,22 @@ std::string feed(const Instance& instance, Buffers& buffers, SignalSource& sourc
                  int block, Mode mode, bool subnormalsToo, const std::string& what) {
     block = std::clamp(block, 1, buffers.capacity());
     std::int64_t done = 0;
+    bool subnormalNoted = false;
     while (done < frames) {
         const int n = static_cast<int>(std::min<std::int64_t>(block, frames - done));
         source.fill(signal, buffers.in(), buffers.inputs(), n);
         if (mode == Mode::Adding) buffers.fillOutputs(0.0f);
         processOnce(instance, buffers, n, mode);
-        const std::string bad = firstBadSample(buffers.out(), buffers.outputs(), n, subnormalsToo, done);
+        const std::string bad = firstBadSample(buffers.out(), buffers.outputs(), n, false, done);
         if (!bad.empty()) return what + ": " + bad;
+        if (subnormalsToo && !subnormalNoted) {
+            // Finite but subnormal: slow on many CPUs, not wrong.
+            const std::string slow = firstBadSample(buffers.out(), buffers.outputs(), n, true, done);
+            if (!slow.empty()) {
+                noteWarning(what + ": " + slow);
+                subnormalNoted = true;
+            }
+        }
         done += n;
     }
     return {};
@@ -263,6 +278,8 @@ BoundedText boundedText(const PluginInstance& plugin, VstInt32 opcode, VstInt32 
         out.problem = "wrote " + std::to_string(touched) + " bytes where " + std::to_string(limit) + " fit";
     else if (end == buffer.begin() + static_cast<std::ptrdiff_t>(limit))
         out.problem = "left its text unterminated";
+    else if (end == buffer.begin() + static_cast<std::ptrdiff_t>(limit - 1) && limit > 1)
+        out.fills = true;
     const auto textEnd = std::find(buffer.begin(), buffer.end(), '\0');
     out.text.assign(buffer.begin(), std::min(textEnd, buffer.begin() + static_cast<std::ptrdiff_t>(kSize - 1)));
     return out;

@@ -11,8 +11,14 @@
 
 #include "plugin_host.h"
 
-// Host text buffers as the validator hands them out (terminator included).
+// Host text buffers as the interface sizes them (terminator included). A
+// text that writes past them is a fault; one that fills them to the last byte
+// is probably cut short.
 constexpr std::size_t kParamTextBytes = kVstMaxParamStrLen + 1;  // 8 characters and the terminator
+constexpr std::size_t kProgramNameBytes = 24;
+constexpr std::size_t kEffectNameBytes = 32;
+constexpr std::size_t kVendorStringBytes = 64;
+constexpr std::size_t kProductStringBytes = 64;
 
 // The validator's host callback. audioMasterGetCurrentProcessLevel says
 // "realtime" on a thread inside a ProcessingThread scope, "user" elsewhere.
@@ -20,6 +26,24 @@ VstIntPtr VSTCALLBACK validatorHostCallback(AEffect* effect, VstInt32 opcode, Vs
                                             void* ptr, float opt);
 // What the callback reports for audioMasterGetSampleRate / GetBlockSize.
 void setValidatorTiming(float sampleRate, int blockSize);
+
+// Hears every call a plug-in makes to the validator's host callback, on the
+// thread that makes it, before the callback answers. The listener may call
+// the plug-in back from there, as hosts do (and may close it).
+class HostListener {
+public:
+    virtual ~HostListener() = default;
+    virtual void heard(AEffect* effect, VstInt32 opcode, VstInt32 index) = 0;
+};
+
+// Installs a listener (null: none) for the lifetime of the object.
+class ListeningHost {
+public:
+    explicit ListeningHost(HostListener* listener);
+    ~ListeningHost();
+    ListeningHost(const ListeningHost&) = delete;
+    ListeningHost& operator=(const ListeningHost&) = delete;
+};
 
 class ProcessingThread {
 public:
@@ -137,7 +161,8 @@ std::string firstBadSample(float* const* channels, int count, int frames, bool s
 
 // Feeds `frames` frames of `signal` in blocks of `block` (the last one may be
 // shorter) and checks every output block. Returns "<what>: <problem>" for the
-// first bad output, else empty.
+// first non-finite output, else empty; the first subnormal one, when asked
+// for, is noted as the running check's warning.
 std::string feed(const Instance& instance, Buffers& buffers, SignalSource& source, Signal signal, std::int64_t frames,
                  int block, Mode mode, bool subnormalsToo, const std::string& what);
 
@@ -158,6 +183,7 @@ std::vector<float> parameterValues(const PluginInstance& plugin);
 struct BoundedText {
     std::string text;
     std::string problem;  // empty when the answer fits
+    bool fills = false;   // fits, with its terminator in the last byte
     VstIntPtr result = 0;
 };
 BoundedText boundedText(const PluginInstance& plugin, VstInt32 opcode, VstInt32 index, VstIntPtr value,

@@ -1,15 +1,26 @@
 // Pieces of marvex validate, in-process: the allocation watch, output scanning,
 // test signals, buffers and report lines.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+
 #include "alloc_hook.h"
+#include "elf_symbols.h"
+#include "group_runner.h"
+#include "signal_measures.h"
 #include "validate.h"
 #include "validate_support.h"
 
@@ -118,16 +129,132 @@ TEST(Report, LinesAndTally) {
     report.check("group: broken", [] { return Verdict::fail("two\nlines"); });
     report.check("group: throws", []() -> Verdict { throw std::runtime_error("validator trouble"); });
     report.record("group: not here", Verdict::skip("no editor"));
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(begun.size(), 3u);
+    report.check("group: cut short", [] { return Verdict::warn("a name fills its buffer"); });
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(begun.size(), 4u);
     EXPECT_EQ(lines[0], "PASS  group: fine");
     EXPECT_EQ(lines[1], "FAIL  group: broken: two lines");
     EXPECT_EQ(lines[2], "FAIL  group: throws: validator trouble");
     EXPECT_EQ(lines[3], "SKIP  group: not here: no editor");
+    EXPECT_EQ(lines[4], "WARN  group: cut short: a name fills its buffer");
     Tally tally;
     for (const std::string& line : lines) tally.add(line);
     tally.add("marvexdelay (/path)");
-    EXPECT_EQ(tally.summary(), "1 passed, 2 failed, 1 skipped");
+    tally.add("  plug-in output during identity: 3 lines on stdout and stderr:");
+    EXPECT_EQ(tally.summary(), "1 passed, 1 warned, 2 failed, 1 skipped");
+}
+
+TEST(Report, WarningsNotedInsideACheckWarnUnlessItFails) {
+    std::vector<std::string> lines;
+    Report report({nullptr, [&](const std::string& line) { lines.push_back(line); }});
+    report.check("a: slow", [] {
+        noteWarning("output 0 is subnormal at frame 3");
+        std::thread([] { noteWarning("from the audio thread"); }).join();
+        return Verdict::pass();
+    });
+    report.check("a: broken anyway", [] {
+        noteWarning("subnormal");
+        return Verdict::fail("NaN");
+    });
+    report.check("a: clean", [] { return Verdict::pass(); });  // nothing carried over
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "WARN  a: slow: output 0 is subnormal at frame 3 (and 1 more)");
+    EXPECT_EQ(lines[1], "FAIL  a: broken anyway: NaN");
+    EXPECT_EQ(lines[2], "PASS  a: clean");
+}
+
+TEST(OutputDigest, CountsEveryLineAndKeepsTheFirstFewReadable) {
+    OutputDigest digest(3);
+    EXPECT_TRUE(digest.summary("identity", 3).empty());
+    const std::string chunk = "first\nsec";
+    digest.add(chunk.data(), chunk.size());
+    const std::string rest = "ond\tline\n" + std::string(500, 'x') + "\n";
+    digest.add(rest.data(), rest.size());
+    for (int i = 0; i < 10000; ++i) digest.add("noise\n", 6);
+    digest.add("unterminated", 12);
+    EXPECT_EQ(digest.lines(), 10004);
+    ASSERT_EQ(digest.firstLines().size(), 3u);
+    EXPECT_EQ(digest.firstLines()[1], "second line");  // split across writes, tab made a space
+    EXPECT_EQ(digest.firstLines()[2].size(), 160u);   // cut to a readable length
+    const auto summary = digest.summary("programs", 2);
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[0], "  plug-in output during programs: 10004 lines on stdout and stderr, the first 2:");
+    EXPECT_EQ(summary[1], "  | first");
+
+    OutputDigest quiet;
+    quiet.add("only one, no newline", 20);
+    const auto one = quiet.summary("editor", 3);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(one[0], "  plug-in output during editor: 1 line on stdout and stderr:");
+    EXPECT_EQ(one[1], "  | only one, no newline");
+}
+
+// The click detector on made-up outputs of the three-tone input.
+class Clicks : public ::testing::Test {
+protected:
+    static constexpr double kRate = 44100.0;
+    ClickFinding judge(const std::function<float(std::int64_t)>& output, std::int64_t frames = 66150) {
+        std::vector<float> channel(static_cast<std::size_t>(frames));
+        for (std::int64_t i = 0; i < frames; ++i) channel[static_cast<std::size_t>(i)] = output(i + 11025);
+        float* channels[1] = {channel.data()};
+        ClickDetector detector(1, smoothTonesTop(kRate));
+        detector.add(channels, static_cast<int>(frames));
+        return detector.finding();
+    }
+};
+
+TEST_F(Clicks, SmoothWavesEvenFilteredOrModulatedHaveNone) {
+    const auto plain = judge([](std::int64_t t) { return smoothTones(t, kRate, 0.5f); });
+    EXPECT_FALSE(plain.clicks());
+    EXPECT_LT(plain.ratio, 1.5);
+    // A slowly swept delay (a chorus read that stays away from its write position).
+    const auto swept = judge([](std::int64_t t) {
+        const double delay = 300.0 + 250.0 * std::sin(2.0 * std::numbers::pi * 3.0 * static_cast<double>(t) / kRate);
+        return smoothTones(t - static_cast<std::int64_t>(delay), kRate, 0.5f);
+    });
+    EXPECT_FALSE(swept.clicks()) << swept.describe();
+    // Silence has nothing to judge.
+    EXPECT_FALSE(judge([](std::int64_t) { return 0.0f; }).clicks());
+}
+
+TEST_F(Clicks, IsolatedJumpsAreClicksWhileShapingEveryCycleIsNot) {
+    // A read that jumps between 4 and 600 samples back every 0.2 s.
+    const auto jumping = judge([](std::int64_t t) {
+        return smoothTones(t - ((t / 8820) % 2 ? 600 : 4), kRate, 0.5f);
+    });
+    EXPECT_TRUE(jumping.clicks()) << jumping.describe();
+    EXPECT_GT(jumping.ratio, ClickDetector::kThreshold);
+    EXPECT_EQ(jumping.events, 7);  // one at each switch in the 1.5 s judged
+    // Hard clipping steepens every cycle alike: a distortion, not clicks.
+    const auto clipped = judge([](std::int64_t t) { return smoothTones(t, kRate, 0.5f) > 0.0f ? 0.4f : -0.4f; });
+    EXPECT_GT(clipped.ratio, ClickDetector::kThreshold);
+    EXPECT_FALSE(clipped.clicks()) << clipped.describe();
+}
+
+TEST(ElfSymbols, NamesFunctionsAndSurvivesAnyFile) {
+    // This test program's own symbol table names one of its functions.
+    Dl_info info{};
+    void* here = reinterpret_cast<void*>(&allocwatch::prepare);
+    ASSERT_NE(dladdr(here, &info), 0);
+    const auto offset = reinterpret_cast<std::uintptr_t>(here) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    EXPECT_NE(functionContaining(info.dli_fname, offset).find("prepare"), std::string::npos);
+    EXPECT_EQ(functionContaining(info.dli_fname, ~std::uint64_t{0}), "");
+
+    // Missing, empty, not ELF, and every prefix of a real header.
+    char path[] = "/tmp/marvex-elf-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(functionContaining("/nonexistent/marvex.so", 0), "");
+    EXPECT_EQ(functionContaining(path, 0), "");
+    std::ifstream self(info.dli_fname, std::ios::binary);
+    std::vector<char> head(4096);
+    self.read(head.data(), static_cast<std::streamsize>(head.size()));
+    for (std::size_t cut : {std::size_t{4}, std::size_t{63}, std::size_t{64}, std::size_t{4096}}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(head.data(), static_cast<std::streamsize>(cut));
+        EXPECT_EQ(functionContaining(path, offset), "") << cut;
+    }
+    std::remove(path);
 }
 
 }  // namespace

@@ -130,9 +130,9 @@ check groups:
   automation   parameter changes every 32 frames, program and rate changes
   bad-audio    NaN, infinite and huge input, then normal input
   extremes     every program and parameter at 0, 0.5 and 1 from 8000 Hz up
-               (output finite, and below +60 dB over the input; over +24 dB
-               warns), state surviving a return to 44100 Hz, silence after a
-               rate change, clicks in a smooth input's output
+               (output finite, and below +100 dB over the input), state
+               surviving a return to 44100 Hz, silence after a rate change,
+               clicks in the output of smooth tones and of a slow sine
   realtime     no heap calls while processing (names the first offender)
   instances    instances side by side, 100 create/close cycles, reloading
   threads      processing while other threads change and read settings

@@ -22,10 +22,9 @@ constexpr int kMaxPrograms = 128;
 constexpr float kInputPeak = 0.5f;  // Signal::Noise
 
 // Output levels against the input's peak. Beyond kAbsurdGain no effect is
-// sane (a feedback loop has run away); beyond kLoudGain a listener's ears and
-// speakers suffer, though a self-oscillating feedback loop with its gain
-// turned up may get there on purpose.
-constexpr double kLoudGain = 100.0;      // +40 dB
+// sane: a feedback loop has run away. Below it a loud output is what the
+// settings ask for (a resonant loop near self-oscillation with its output
+// gain up goes past +60 dB on purpose) and no fault.
 constexpr double kAbsurdGain = 100000.0;  // +100 dB
 // The rate at which every program is also tried with each parameter at its
 // ends: low enough for limits that only hold at common rates to give way.
@@ -130,22 +129,13 @@ Verdict levels(const Subject& subject, const ValidateOptions& options, int rate,
     if (settings.empty()) return Verdict::skip(combinations ? "no programs or no parameters" : "no settings");
     // Long enough for a slow sweep to reach the end of its range.
     const double noise = combinations ? 1.5 : options.seconds(1.0, 0.5);
-    float loudest = 0.0f;
-    std::string loudestSetting;
     for (const Setting& setting : settings) {
         const LevelRun run = levelRun(subject, options, rate, setting, noise);
         if (!run.problem.empty()) return Verdict::fail(run.problem);
         if (run.peak > kAbsurdGain * kInputPeak)
             return Verdict::fail(rateText(rate) + ", " + setting.name + ": noise at peak 0.5 comes out at " +
                                  gainText(run.peak));
-        if (run.peak > loudest) {
-            loudest = run.peak;
-            loudestSetting = setting.name;
-        }
     }
-    if (loudest > kLoudGain * kInputPeak)
-        return Verdict::warn(rateText(rate) + ", " + loudestSetting + ": noise at peak 0.5 comes out at " +
-                             gainText(loudest));
     return Verdict::pass();
 }
 
@@ -228,14 +218,25 @@ Verdict silenceAfterRateChange(const Subject& subject, const ValidateOptions& op
     return Verdict::pass();
 }
 
-// Three low tones through every setting at 44100 Hz: the output's largest
-// step from one sample to the next, against the largest step a smooth wave
-// of the output's own level and pitch makes. A delay read that jumps across its write position, a
-// gain switched without a ramp, a buffer wrapped wrongly: each shows as a few
-// steps many times that size, while an effect that shapes the wave (a
-// distortion) steepens every cycle alike. Only isolated steps count as clicks.
+// A smooth input through every setting: the output's largest step from one
+// sample to the next, against the largest step a smooth wave of the output's
+// own level and the input's pitch makes. A delay read that jumps across its
+// write position, a gain switched without a ramp, a buffer wrapped wrongly:
+// each shows as a few steps many times that size, while an effect that shapes
+// the wave (a distortion) steepens every cycle alike. Two inputs: three low
+// tones at 44100 Hz, and a slow wave at 192000 Hz, against whose tiny steps
+// even a blend of old and new samples spread over many samples stands out.
+// Isolated steps are clicks; steps too frequent to be isolated are only worth
+// a warning on the slow wave (a ring modulator or a bit crusher makes them).
+struct SmoothInput {
+    const char* name;
+    float (*sample)(std::int64_t frame, double rate, float amplitude);
+    ClickScale scale;
+};
+const SmoothInput kSmoothInputs[] = {{"three smooth tones at 44100 Hz", smoothTones, smoothTonesScale(44100.0)},
+                                     {"a slow wave at 192000 Hz", slowWave, slowWaveScale(192000.0)}};
+
 Verdict clicks(const Subject& subject, const ValidateOptions& options) {
-    constexpr int kRate = 44100;
     std::vector<Setting> settings;
     {
         const Instance probe(subject);
@@ -243,34 +244,43 @@ Verdict clicks(const Subject& subject, const ValidateOptions& options) {
         settings = settingsOf(probe.plugin());
         if (settings.empty()) settings.push_back({-2, 0.0f, "the settings it starts with"});
     }
-    const std::int64_t settle = framesFor(0.25, kRate), measured = framesFor(options.seconds(1.5, 0.75), kRate);
-    ClickFinding worst;
-    std::string worstSetting;
-    for (const Setting& setting : settings) {
-        Instance instance(subject);
-        instance.start(static_cast<float>(kRate), kBlock);
-        if (setting.program != -2) apply(instance.plugin(), setting);
-        const Mode mode = preferredMode(instance);
-        Buffers buffers(instance.inputs(), instance.outputs(), kBlock);
-        ClickDetector detector(instance.outputs(), smoothTonesTop(kRate));
-        for (std::int64_t done = 0; done < settle + measured; done += kBlock) {
-            const int n = static_cast<int>(std::min<std::int64_t>(kBlock, settle + measured - done));
-            for (int c = 0; c < buffers.inputs(); ++c)
-                for (int i = 0; i < n; ++i) buffers.in(c)[i] = smoothTones(done + i, kRate, kInputPeak);
-            if (mode == Mode::Adding) buffers.fillOutputs(0.0f);
-            processOnce(instance, buffers, n, mode);
-            const std::string bad = firstBadSample(buffers.out(), buffers.outputs(), n, false, done);
-            if (!bad.empty()) return Verdict::fail(setting.name + ", three smooth tones: " + bad);
-            if (done >= settle) detector.add(buffers.out(), n);
-        }
-        const ClickFinding found = detector.finding();
-        if (found.clicks() && found.ratio > worst.ratio) {
-            worst = found;
-            worstSetting = setting.name;
+    ClickFinding worstClicks, worstSteps;
+    std::string clicksAt, stepsAt;
+    for (const SmoothInput& input : kSmoothInputs) {
+        const double rate = input.scale.rate;
+        const std::int64_t settle = framesFor(0.25, rate), measured = framesFor(options.seconds(2.0, 1.5), rate);
+        for (const Setting& setting : settings) {
+            Instance instance(subject);
+            instance.start(static_cast<float>(rate), kBlock);
+            if (setting.program != -2) apply(instance.plugin(), setting);
+            const Mode mode = preferredMode(instance);
+            Buffers buffers(instance.inputs(), instance.outputs(), kBlock);
+            ClickDetector detector(instance.outputs(), input.scale);
+            for (std::int64_t done = 0; done < settle + measured; done += kBlock) {
+                const int n = static_cast<int>(std::min<std::int64_t>(kBlock, settle + measured - done));
+                for (int c = 0; c < buffers.inputs(); ++c)
+                    for (int i = 0; i < n; ++i) buffers.in(c)[i] = input.sample(done + i, rate, kInputPeak);
+                if (mode == Mode::Adding) buffers.fillOutputs(0.0f);
+                processOnce(instance, buffers, n, mode);
+                const std::string bad = firstBadSample(buffers.out(), buffers.outputs(), n, false, done);
+                if (!bad.empty()) return Verdict::fail(setting.name + ", " + input.name + ": " + bad);
+                if (done >= settle) detector.add(buffers.out(), n);
+            }
+            const ClickFinding found = detector.finding();
+            const std::string at = setting.name + ", " + input.name + ": ";
+            if (found.clicks() && found.ratio > worstClicks.ratio) {
+                worstClicks = found;
+                clicksAt = at;
+            }
+            if (input.sample == slowWave && found.frequentSteps() && found.ratio > worstSteps.ratio) {
+                worstSteps = found;
+                stepsAt = at;
+            }
         }
     }
-    if (!worst.clicks()) return Verdict::pass();
-    return Verdict::fail(worstSetting + ", three smooth tones at 44100 Hz: " + worst.describe());
+    if (worstClicks.clicks()) return Verdict::fail(clicksAt + worstClicks.describe());
+    if (worstSteps.frequentSteps()) return Verdict::warn(stepsAt + worstSteps.describe());
+    return Verdict::pass();
 }
 
 }  // namespace

@@ -285,8 +285,7 @@ TEST_F(ValidateTest, ExtremeSettingsAndRatesExposeTheirFaults) {
                      .empty())
         << runaway.out;
     expectFailures(FIXTURE_CLICKS, {"extremes"},
-                   {"FAIL  extremes: no clicks in a smooth input's output: every parameter at 1, three smooth tones at "
-                    "44100 Hz: output 0 jumps by up to "});
+                   {"FAIL  extremes: no clicks in a smooth input's output: every parameter at 1, "});
     expectFailures(FIXTURE_RATECHANGE, {"extremes"},
                    {"FAIL  extremes: silence after a rate change with audio in the effect: from 48000 Hz to 44100 Hz "
                     "with every parameter at 1: still sounding after 10 s (effGetTailSize gives no tail length)"});

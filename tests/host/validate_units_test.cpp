@@ -197,7 +197,7 @@ protected:
         std::vector<float> channel(static_cast<std::size_t>(frames));
         for (std::int64_t i = 0; i < frames; ++i) channel[static_cast<std::size_t>(i)] = output(i + 11025);
         float* channels[1] = {channel.data()};
-        ClickDetector detector(1, smoothTonesTop(kRate));
+        ClickDetector detector(1, smoothTonesScale(kRate));
         detector.add(channels, static_cast<int>(frames));
         return detector.finding();
     }
@@ -223,12 +223,53 @@ TEST_F(Clicks, IsolatedJumpsAreClicksWhileShapingEveryCycleIsNot) {
         return smoothTones(t - ((t / 8820) % 2 ? 600 : 4), kRate, 0.5f);
     });
     EXPECT_TRUE(jumping.clicks()) << jumping.describe();
-    EXPECT_GT(jumping.ratio, ClickDetector::kThreshold);
+    EXPECT_GT(jumping.ratio, smoothTonesScale(kRate).threshold);
     EXPECT_EQ(jumping.events, 7);  // one at each switch in the 1.5 s judged
     // Hard clipping steepens every cycle alike: a distortion, not clicks.
     const auto clipped = judge([](std::int64_t t) { return smoothTones(t, kRate, 0.5f) > 0.0f ? 0.4f : -0.4f; });
-    EXPECT_GT(clipped.ratio, ClickDetector::kThreshold);
+    EXPECT_GT(clipped.ratio, smoothTonesScale(kRate).threshold);
     EXPECT_FALSE(clipped.clicks()) << clipped.describe();
+}
+
+// A chorus-like read of the slow wave at 192 kHz: a 17.5 ms ring, its read
+// swept by a 10 Hz LFO from a table of 8192 values, with cubic interpolation.
+// `lowest` is the shortest delay in samples the sweep reaches.
+ClickFinding sweptSlowWave(double lowest) {
+    constexpr double kRate = 192000.0;
+    constexpr int kRing = 3360, kCentre = kRing / 2, kTable = 8192;
+    const double swing = kCentre - lowest;
+    std::vector<float> ring(kRing, 0.0f), out;
+    int write = 0;
+    for (std::int64_t t = 0; t < static_cast<std::int64_t>(2.25 * kRate); ++t) {
+        const double phase = std::fmod(10.0 * static_cast<double>(t) / kRate, 1.0);
+        const double lfo = std::sin(2.0 * std::numbers::pi * std::floor(phase * kTable) / kTable);
+        double r = write - (kCentre - swing * lfo);
+        if (r < 0) r += kRing;
+        if (r >= kRing) r -= kRing;
+        const int i = static_cast<int>(r);
+        const double f = r - i;
+        auto at = [&](int k) { return static_cast<double>(ring[static_cast<std::size_t>((i + k + kRing) % kRing)]); };
+        const double xm = at(-1), x0 = at(0), x1 = at(1), x2 = at(2);
+        const double y = x0 + f * (0.5 * (x1 - xm) + f * ((xm - 2.5 * x0 + 2.0 * x1 - 0.5 * x2) +
+                                                          f * (0.5 * (x2 - xm) + 1.5 * (x0 - x1))));
+        ring[static_cast<std::size_t>(write)] = slowWave(t, kRate, 0.5f);
+        write = (write + 1) % kRing;
+        if (t >= static_cast<std::int64_t>(0.25 * kRate)) out.push_back(static_cast<float>(y));
+    }
+    float* channels[1] = {out.data()};
+    ClickDetector detector(1, slowWaveScale(kRate));
+    detector.add(channels, static_cast<int>(out.size()));
+    return detector.finding();
+}
+
+TEST(SlowWaveClicks, ASweptReadPassingItsWritePositionClicksWhileTableStepsDoNot) {
+    // Down to 1 sample before the write position: the taps blend the newest
+    // samples with ones a ring old.
+    const ClickFinding crossing = sweptSlowWave(-1.0);
+    EXPECT_TRUE(crossing.clicks()) << crossing.describe();
+    // Held 2 samples clear of it, the table's tiny jumps stay below the threshold.
+    const ClickFinding clear = sweptSlowWave(2.0);
+    EXPECT_FALSE(clear.clicks() || clear.frequentSteps()) << clear.describe();
 }
 
 TEST(ElfSymbols, NamesFunctionsAndSurvivesAnyFile) {

@@ -242,7 +242,7 @@ struct VstKeyCode {
 constexpr std::size_t kVstMaxProgNameLen = 24;
 constexpr std::size_t kVstMaxParamStrLen = 8;  // some hosts give only 8 + terminator
 constexpr std::size_t kVstMaxEffectNameLen = 32;
-constexpr std::size_t kVstMaxProductStrLen = 32;
+constexpr std::size_t kVstMaxProductStrLen = 64;
 constexpr std::size_t kVstMaxVendorStrLen = 64;
 
 constexpr VstInt32 fourCharId(char a, char b, char c, char d) {

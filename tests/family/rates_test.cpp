@@ -45,6 +45,19 @@ struct Member {
     // (below 1.75 at any coefficient). Compressor: gain at most 1 before the
     // make-up gain of 11.
     float bound;
+    // The largest output step per input step a factory program may give for a
+    // smooth input. The reverb and the delay are linear: a step obeys the
+    // level bound, which for the delay's programs (level 0.75, feedback 0.2)
+    // is 0.75 / (1 - 0.2). A modulated read moves by at most as many input
+    // steps as its delay moves per sample (a 10 Hz sweep; the LFO table's own
+    // step, up to 2.6 samples for the chorus at 384 kHz, 0.37 for the
+    // flanger), plus a quarter for the interpolation; the pan doubles, and the
+    // flanger's programs keep a tone within 10 times the input (feedback at
+    // most 0.9): chorus 2 x 1.25 x (1 + 0.55 + 2.6), flanger
+    // 2 x 1.25 x 10 x (1 + 0.08 + 0.37). The compressor's gain is at most 1
+    // and, with its programs' 50 ms attack and 0.25 threshold, moves by no
+    // more than 3.7 input steps' worth per sample.
+    float stepBound;
     double runSeconds;         // long enough for the slowest program to reach its limits
     std::vector<Setting> tailSetting;  // on top of program 0, for the rate-change check
     double tailSeconds;        // after which that setting has rung out below -120 dB
@@ -53,13 +66,13 @@ struct Member {
 const std::vector<Member>& family() {
     static const std::vector<Member> members = {
         // Room size 0 keeps the tail short; shelves in use, so their memories count.
-        {"MarvexVerb", 816500.0f * kInputPeak, 0.15, {{2, 0.0f}, {6, 0.6f}, {9, 0.4f}}, 2.0},
+        {"MarvexVerb", 816500.0f * kInputPeak, 816500.0f, 0.15, {{2, 0.0f}, {6, 0.6f}, {9, 0.4f}}, 2.0},
         // Xtreme Flanger's LFO reaches its trough after 1.07 s.
-        {"MarvexFlanger", 11.0f * 2.0f * 100.0f * kInputPeak, 1.2, {}, 0.1},
-        {"MarvexChorus", 11.0f * 2.0f * 1.25f * kInputPeak, 0.25, {}, 0.1},
+        {"MarvexFlanger", 11.0f * 2.0f * 100.0f * kInputPeak, 36.0f, 1.2, {}, 0.1},
+        {"MarvexChorus", 11.0f * 2.0f * 1.25f * kInputPeak, 10.4f, 0.25, {}, 0.1},
         // No feedback: the last echo leaves the one-second ring after it.
-        {"marvexdelay", 1.75f * (2.0f * 2.0f + 2.0f) * kInputPeak, 2.0, {{2, 0.0f}, {3, 0.0f}}, 1.0},
-        {"MarvexCompressor", 11.0f * kInputPeak * 1.0001f, 0.25, {}, 0.0},
+        {"marvexdelay", 1.75f * (2.0f * 2.0f + 2.0f) * kInputPeak, 0.94f, 2.0, {{2, 0.0f}, {3, 0.0f}}, 1.0},
+        {"MarvexCompressor", 11.0f * kInputPeak * 1.0001f, 4.7f, 0.25, {}, 0.0},
     };
     return members;
 }
@@ -109,6 +122,22 @@ float run(const PluginInstance& p, float rate, double seconds, Noise* noise, Buf
     return loudest;
 }
 
+// The factory programs, leaving out any that holds the same values as an
+// earlier one.
+std::vector<int> distinctPrograms(const PluginInstance& p) {
+    std::vector<int> programs;
+    std::vector<std::vector<float>> seen;
+    for (int program = 0; program < p.numPrograms(); ++program) {
+        p.setProgram(program);
+        std::vector<float> values;
+        for (int index = 0; index < p.numParams(); ++index) values.push_back(p.getParameter(index));
+        if (std::find(seen.begin(), seen.end(), values) != seen.end()) continue;
+        seen.push_back(values);
+        programs.push_back(program);
+    }
+    return programs;
+}
+
 class AtEveryRate : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AtEveryRate, EveryProgramAndParameterStaysFiniteAndWithinTheDesignBound) {
@@ -121,20 +150,13 @@ TEST_P(AtEveryRate, EveryProgramAndParameterStaysFiniteAndWithinTheDesignBound) 
     ASSERT_TRUE(probe) << error;
 
     // Each factory program as it is and with each parameter pushed to 1, and
-    // each parameter at 0 and 0.5 from program 0. A program that holds the
-    // same values as an earlier one is not run again.
+    // each parameter at 0 and 0.5 from program 0.
     struct Case {
         int program;
         Setting setting;
     };
     std::vector<Case> cases;
-    std::vector<std::vector<float>> seen;
-    for (int program = 0; program < probe->numPrograms(); ++program) {
-        probe->setProgram(program);
-        std::vector<float> values;
-        for (int index = 0; index < probe->numParams(); ++index) values.push_back(probe->getParameter(index));
-        if (std::find(seen.begin(), seen.end(), values) != seen.end()) continue;
-        seen.push_back(values);
+    for (int program : distinctPrograms(*probe)) {
         cases.push_back({program, {-1, 0.0f}});
         for (int index = 0; index < probe->numParams(); ++index) cases.push_back({program, {index, 1.0f}});
     }
@@ -154,6 +176,46 @@ TEST_P(AtEveryRate, EveryProgramAndParameterStaysFiniteAndWithinTheDesignBound) 
             ASSERT_LE(loudest, member->bound)
                 << rate << " Hz, program " << c.program << ", parameter " << c.setting.index << " at "
                 << c.setting.value;
+        }
+    }
+}
+
+TEST_P(AtEveryRate, EveryProgramPassesASmoothInputWithoutJumps) {
+    // A read that strays across a delay line's write position mixes the
+    // newest samples with ones a whole line old: a jump no level check sees.
+    const Member* member = memberFor(GetParam());
+    ASSERT_TRUE(member) << "no bound for " << GetParam();
+    std::string error;
+    auto library = PluginLibrary::open(GetParam(), error);
+    ASSERT_TRUE(library) << error;
+    auto probe = PluginInstance::create(*library, error);
+    ASSERT_TRUE(probe) << error;
+
+    constexpr double kHz = 25.0;
+    Buffers b;
+    for (float rate : kRates) {
+        const float inputStep = kInputPeak * static_cast<float>(2.0 * M_PI * kHz / rate);
+        for (int program : distinctPrograms(*probe)) {
+            auto p = PluginInstance::create(*library, error);
+            ASSERT_TRUE(p) << error;
+            p->start(rate, kBlock);
+            p->setProgram(program);
+            float previousL = 0.0f, previousR = 0.0f, largestStep = 0.0f;
+            const auto frames = static_cast<long>(member->runSeconds * rate);
+            for (long done = 0; done < frames; done += kBlock) {
+                for (int i = 0; i < kBlock; ++i) {
+                    const double t = static_cast<double>(done + i) / rate;
+                    b.inL[static_cast<std::size_t>(i)] = b.inR[static_cast<std::size_t>(i)] =
+                        kInputPeak * static_cast<float>(std::sin(2.0 * M_PI * kHz * t));
+                }
+                p->processReplacing(b.ins, b.outs, kBlock);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(kBlock); ++i) {
+                    largestStep = std::max({largestStep, std::fabs(b.outL[i] - previousL), std::fabs(b.outR[i] - previousR)});
+                    previousL = b.outL[i];
+                    previousR = b.outR[i];
+                }
+            }
+            EXPECT_LE(largestStep, member->stepBound * inputStep) << rate << " Hz, program " << program;
         }
     }
 }

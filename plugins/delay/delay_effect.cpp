@@ -212,7 +212,7 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
         const float yR = samples[r];
         samples[w] = eR + fbR * yR;
         if (++w >= length) w = 0;
-        health += nonFiniteMark(yL) + nonFiniteMark(yR);
+        health += nonFiniteMark(yL + yR);
 
         const float wL = yL * own + yR * other;
         const float wR = yR * own + yL * other;

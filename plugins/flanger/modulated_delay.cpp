@@ -55,7 +55,7 @@ void ModulatedDelay::setSampleRate(std::int32_t sampleRate) {
     rate = std::clamp(sampleRate, static_cast<std::int32_t>(kMinEngineRate), static_cast<std::int32_t>(kMaxEngineRate));
 }
 
-void ModulatedDelay::latchSettings() noexcept {
+void ModulatedDelay::latchSettings(float lastBlockHealth) noexcept {
     const std::int32_t r = rate;
     const DelayLengths lengths = delayLengthsFor(traits.delayScale, r);
     live.ring = std::min(lengths.ring, lineCapacity);
@@ -63,13 +63,12 @@ void ModulatedDelay::latchSettings() noexcept {
 
     // Samples of the old rate would come back at the wrong pitch and time, and
     // an infinity or NaN would circulate for good.
-    if (r != latchedRate || !std::isfinite(health)) {
+    if (r != latchedRate || !std::isfinite(lastBlockHealth)) {
         std::fill(bufferLeft.begin(), bufferLeft.end(), 0.0f);
         std::fill(bufferRight.begin(), bufferRight.end(), 0.0f);
         writeIndex = 0;
         latchedRate = r;
     }
-    health = 0.0f;
     if (writeIndex >= live.ring || writeIndex < 0) writeIndex = 0;
 
     // A deeper sweep would read across the write position.

@@ -104,10 +104,13 @@ public:
     // Audio thread: takes the current settings for the samples that follow
     // (the processing loop calls it once per block). After a sample-rate change
     // it also clears the lines, whose contents belong to the old rate, and so
-    // it does when the last block left anything infinite or NaN in them.
-    void latchSettings() noexcept;
-    // One sample step; writes the delayed (wet) signal after auto-pan.
-    inline void processSample(float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
+    // it does when the health the last block's steps summed is not finite:
+    // an infinity or NaN went round the lines and would stay there.
+    void latchSettings(float lastBlockHealth = 0.0f) noexcept;
+    // One sample step; writes the delayed (wet) signal after auto-pan and
+    // adds nonFiniteMark of what the taps read to health, a sum the caller
+    // keeps over the block (in a register, not in the engine).
+    inline void processSample(float inLeft, float inRight, float& outLeft, float& outRight, float& health) noexcept;
 
     // What the last step left for the editor's read-outs (audio thread).
     float getLfoDisplay() const { return lfoDisplay; }
@@ -168,10 +171,10 @@ private:
     float panPhase = 0.0f;
     float panPhaseStep = 0.0f;
     float panPosition = 0.0f;
-    float health = 0.0f;  // sum of nonFiniteMark over the block's wet samples
 };
 
-inline void ModulatedDelay::processSample(float inLeft, float inRight, float& outLeft, float& outRight) noexcept {
+inline void ModulatedDelay::processSample(float inLeft, float inRight, float& outLeft, float& outRight,
+                                          float& health) noexcept {
     const Latched& s = live;
 
     if (traits.panFromOwnOscillator) {
@@ -219,7 +222,7 @@ inline void ModulatedDelay::processSample(float inLeft, float inRight, float& ou
     float* right = bufferRight.data();
     const float yL = catmullRom(left[im1], left[i], left[i1], left[i2], t);
     const float yR = catmullRom(right[im1], right[i], right[i1], right[i2], t);
-    health += nonFiniteMark(yL) + nonFiniteMark(yR);
+    health += nonFiniteMark(yL + yR);
 
     // The taps were read first: one on writeIndex sees the sample of a ring ago.
     left[writeIndex] = yL * s.feedback + kGuard + inLeft;

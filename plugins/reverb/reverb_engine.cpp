@@ -440,7 +440,7 @@ void ReverbEngine::processBlock(const float* inL, const float* inR, float* outL,
         }
         const float eqL = equaliser.processLeft(accL) + kDenormalGuard;
         const float eqR = equaliser.processRight(accR) + kDenormalGuard;
-        health += nonFiniteMark(eqL) + nonFiniteMark(eqR);
+        health += nonFiniteMark(eqL + eqR);
 
         const float L = wetGain * (eqL * w1 + eqR * w2) + dryGain * dryL;
         const float R = wetGain * (eqR * w1 + eqL * w2) + dryGain * dryR;

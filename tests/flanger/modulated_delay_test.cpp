@@ -13,14 +13,20 @@ namespace {
 
 using Lines = signal_support::Stereo;
 
-// Runs the engine the way the processing loop does: settings latched, then
-// one step per frame.
-Lines run(ModulatedDelay& engine, const Lines& in) {
+// Runs the engine the way the processing loop does: settings latched with
+// what the previous run's steps summed into health, then one step per frame.
+Lines run(ModulatedDelay& engine, const Lines& in, float& health) {
     Lines out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
-    engine.latchSettings();
+    engine.latchSettings(health);
+    health = 0.0f;
     for (std::size_t n = 0; n < in.left.size(); ++n)
-        engine.processSample(in.left[n], in.right[n], out.left[n], out.right[n]);
+        engine.processSample(in.left[n], in.right[n], out.left[n], out.right[n], health);
     return out;
+}
+
+Lines run(ModulatedDelay& engine, const Lines& in) {
+    float health = 0.0f;
+    return run(engine, in, health);
 }
 
 Lines leftImpulse(std::size_t frames) {
@@ -105,8 +111,8 @@ TEST(ModulatedDelay, DelaysAndOscillatorsFollowTheSampleRate) {
         engine.setPanAmount(1.0f);
         engine.latchSettings();
         int cycles = 0, n = 0;
-        for (float previous = 0.5f, l, r; cycles < 4; ++n) {
-            engine.processSample(0.0f, 0.0f, l, r);
+        for (float previous = 0.5f, l, r, health = 0.0f; cycles < 4; ++n) {
+            engine.processSample(0.0f, 0.0f, l, r, health);
             cycles += previous < 0.5f && engine.getPanDisplay() >= 0.5f;
             previous = engine.getPanDisplay();
         }
@@ -159,9 +165,10 @@ TEST(ModulatedDelay, StateThatTurnsNonFiniteIsClearedAtTheNextBlock) {
     engine.setFeedback(0.9f);
     Lines in = leftImpulse(2000);
     in.left[10] = std::numeric_limits<float>::quiet_NaN();
-    const Lines poisoned = run(engine, in);
+    float health = 0.0f;
+    const Lines poisoned = run(engine, in, health);
     ASSERT_FALSE(std::isfinite(poisoned.left.back()));
-    const Lines out = run(engine, {signal_support::noise(4000, 1), signal_support::noise(4000, 2)});
+    const Lines out = run(engine, {signal_support::noise(4000, 1), signal_support::noise(4000, 2)}, health);
     for (std::size_t n = 0; n < out.left.size(); ++n)
         ASSERT_TRUE(std::isfinite(out.left[n]) && std::isfinite(out.right[n])) << n;
 }

@@ -76,8 +76,8 @@ public:
     static constexpr float kGuard = 1e-20f;             // keeps the feedback path out of subnormals
     // Highest loop gain. At 1 the line never forgets: a DC offset adds up
     // without end and noise wanders off as a random walk. Just below it a ring
-    // still lasts about a second, and for inputs within A the wet signal stays
-    // within A / (1 - 0.99) = 100 A (the interpolation never amplifies).
+    // still lasts about a second, and since the interpolation never amplifies
+    // a tone, a tone within A comes back within A / (1 - 0.99) = 100 A.
     static constexpr float kMaxFeedback = 0.99f;
 
     // A rate of 0 or less builds for 44100 Hz. The lines are allocated here,

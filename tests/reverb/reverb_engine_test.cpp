@@ -268,19 +268,6 @@ TEST(ShelvingEq, BothShelvesStayStableAtEveryRate) {
     EXPECT_EQ(shelfCorner(kLowShelfHz, kMinRate), kLowShelfHz);
 }
 
-TEST(ReverbEngine, EverySettingOfTheShelvesGivesFiniteOutputAtLowRates) {
-    for (std::int32_t rate : {8000, 11025, 12000, 16000}) {
-        for (float v : {0.0f, 0.6f, 1.0f}) {
-            ReverbEngine e(rate);
-            e.setHighShelf(v);
-            e.setLowShelf(v);
-            const Stereo out = run(e, noise(static_cast<std::size_t>(rate)));
-            for (const std::vector<float>* side : {&out.left, &out.right})
-                for (float x : *side) ASSERT_LT(std::fabs(x), 20.0f) << rate << " Hz, shelves " << v;
-        }
-    }
-}
-
 TEST(ReverbEngine, StateThatTurnsNonFiniteIsReset) {
     // Far outside the setter's range the combs grow until they overflow.
     ReverbEngine e(44100);

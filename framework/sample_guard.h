@@ -13,6 +13,11 @@ inline float finiteOrSilence(float x) noexcept {
     return (x > -kMaxSampleMagnitude && x < kMaxSampleMagnitude) ? x : 0.0f;
 }
 
+// 0 for a finite value, NaN for an infinite or NaN one. Summed over a block it
+// tells, with one test at the end, whether a recursive path went bad, at the
+// cost of a subtraction and an addition per sample.
+inline float nonFiniteMark(float x) noexcept { return x - x; }
+
 // Normalized parameter from the host: clamped into 0..1. Returns false for NaN,
 // which the caller ignores.
 inline bool sanitizeParameter(float& v) noexcept {

@@ -46,12 +46,22 @@ void EffectBase::formatFloat(float value, char* text) {
         return;
     }
 
+    // Eight integer digits (seven after a minus sign) fill the width: the
+    // point and the fraction have no room left.
+    const double integerPart = std::floor(w);
+    if (integerPart >= (negative ? 1e6 : 1e7)) {
+        char whole[16];
+        std::snprintf(whole, sizeof whole, "%s%.0f", negative ? "-" : "", integerPart);
+        copyHostText(text, whole, kWidth);
+        return;
+    }
+
     // Integer part, built right to left into the tail of a scratch buffer.
     char digits[32];
     int start = sizeof digits - 1;
     digits[start] = '\0';
     int counter = negative ? 1 : 0;
-    double integer = std::floor(w);
+    double integer = integerPart;
     digits[--start] = '.';
     digits[--start] = static_cast<char>('0' + static_cast<int>(std::fmod(integer, 10.0)));
     counter += 2;

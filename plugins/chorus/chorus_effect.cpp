@@ -22,7 +22,7 @@ constinit const ModulatedVariant ChorusEffect::kVariant = {
     {"Marvex Chorus", "Marvex Chorus", fourCharId('M', 'X', 'c', 's')},
     ModulationMode::Chorus,
     false,                               // keeps sounding in stop
-    std::numeric_limits<float>::max(),  // depth 1 sweeps from about 0 to the ring length
+    std::numeric_limits<float>::max(),  // none here: the engine keeps the sweep on written history
     "PanRate",
     &ModulatedDelay::setPanRate,
     kPrograms,

@@ -145,6 +145,9 @@ void CompressorEffect::processBlock(float** inputs, float** outputs, VstInt32 fr
     const double inverseThreshold = s.inverseThreshold;
     const double exponentL = s.exponentLeft, exponentR = s.exponentRight;
     double envL = engineCore.envelopeLeft, envR = engineCore.envelopeRight;
+    // A follower that went infinite or NaN would hold the gain there for good.
+    if (!std::isfinite(envL)) envL = 0.0;
+    if (!std::isfinite(envR)) envR = 0.0;
     float inPkL = meters[kInputLeft], inPkR = meters[kInputRight];
     float outPkL = meters[kOutputLeft], outPkR = meters[kOutputRight];
     float gainPkL = meters[kGainLeft], gainPkR = meters[kGainRight];

@@ -30,6 +30,7 @@ void DelayEffect::initEngine() {
     // Room for two positions per frame at the highest rate we follow.
     ring = std::make_unique<DelayLine>(2 * static_cast<std::int32_t>(kMaxEngineRate));
     applyRate();
+    appliedLength = ring->length();
     setCanReplacing(true);
     nameProgramsNumbered("Basic Delay");
     initPrograms();
@@ -139,10 +140,23 @@ void DelayEffect::processReplacing(float** inputs, float** outputs, VstInt32 fra
     processBlock(inputs, outputs, frames, true);
 }
 
+void DelayEffect::clearSignalState(std::int32_t length) noexcept {
+    ring->clear(length);
+    filterLeft.stage1 = filterLeft.stage2 = 0.0f;
+    filterRight.stage1 = filterRight.stage2 = 0.0f;
+}
+
 void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
     if (frames <= 0 || !ring || !ring->data()) return;
     const std::int32_t length = ring->length();
     if (length <= 0) return;
+    // A new length means a new rate. What the ring and the filters hold
+    // belongs to the old one: it would play at once, or wait beyond the end of
+    // a shorter ring to come back after the next change.
+    if (length != appliedLength) {
+        clearSignalState(length);
+        appliedLength = length;
+    }
 
     // Settings are taken once per block; a change lands on the next block.
     const bool mono = monoInput != 0.0f;
@@ -161,7 +175,8 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
     float s1R = filterRight.stage1, s2R = filterRight.stage2;
     float* samples = ring->data();
     std::int32_t w = ring->writeIndex;
-    if (w >= length || w < 0) w = 0;  // the ring got shorter after a rate change
+    if (w >= length || w < 0) w = 0;
+    float health = 0.0f;
 
     float* inL = inputs[0];
     float* inR = inputs[1];
@@ -197,6 +212,7 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
         const float yR = samples[r];
         samples[w] = eR + fbR * yR;
         if (++w >= length) w = 0;
+        health += nonFiniteMark(yL + yR);
 
         const float wL = yL * own + yR * other;
         const float wR = yR * own + yL * other;
@@ -214,6 +230,10 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
     filterLeft.stage2 = s2L;
     filterRight.stage1 = s1R;
     filterRight.stage2 = s2R;
+    // An infinity or NaN in the ring or a filter would circulate for good:
+    // they start again from silence.
+    health += nonFiniteMark(s1L) + nonFiniteMark(s2L) + nonFiniteMark(s1R) + nonFiniteMark(s2R);
+    if (!std::isfinite(health)) clearSignalState(length);
     peakLeft = settledPeak(pkL);
     peakRight = settledPeak(pkR);
 }

@@ -75,6 +75,8 @@ private:
     // Ring length, read offsets and meter decay from the current rate.
     void applyRate();
     std::int32_t positionsFor(float delayParam) const;
+    // Audio thread: silences the ring in use and both filters.
+    void clearSignalState(std::int32_t length) noexcept;
 
     std::unique_ptr<DelayLine> ring;
     Relaxed<float> delayParamLeft{0.0f}, delayParamRight{0.0f};
@@ -89,4 +91,6 @@ private:
     Relaxed<float> monoInput{0.0f};
     Relaxed<float> peakLeft{0.0f}, peakRight{0.0f};
     Relaxed<double> meterDecay{0.0};
+    // The ring length the audio thread last ran with.
+    std::int32_t appliedLength = 0;
 };

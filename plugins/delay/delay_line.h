@@ -19,6 +19,9 @@ public:
     void setLength(std::int32_t positions);
 
     float* data() { return samples.get(); }
+    // Silences the positions in use, the first `positions` of them, and
+    // restarts writing at 0. Audio thread only.
+    void clear(std::int32_t positions) noexcept;
     // Next position to write; kept below length() by the processing loop.
     std::int32_t writeIndex = 0;
 

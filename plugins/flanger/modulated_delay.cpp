@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include "sample_guard.h"
-
 namespace {
 // Four taps need a ring of at least this many samples; every supported rate
 // gives more (20 samples in flanger mode at the lowest, 8000 Hz).
 constexpr std::int32_t kMinRing = 4;
+// Shortest and (below the ring length) longest delay whose taps all read
+// written history; see deepestSweepFor.
+constexpr std::int32_t kNewestTapsDelay = 2;
+constexpr std::int32_t kOldestTapMargin = 1;
 
 float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 }  // namespace
@@ -21,6 +23,15 @@ DelayLengths delayLengthsFor(float scale, std::int32_t sampleRate) {
     ring = std::max(ring, kMinRing);
     centre = std::clamp(centre, 0, ring);
     return {centre, ring};
+}
+
+float deepestSweepFor(DelayLengths lengths) {
+    const std::int32_t swing = lengths.ring - lengths.centre;
+    if (swing <= 0) return 0.0f;
+    const std::int32_t down = lengths.centre - kNewestTapsDelay;
+    const std::int32_t up = lengths.ring - kOldestTapMargin - lengths.centre;
+    const float deepest = static_cast<float>(std::min(down, up)) / static_cast<float>(swing);
+    return std::clamp(deepest, 0.0f, 1.0f);
 }
 
 ModulatedDelay::ModulatedDelay(ModulationMode mode, std::int32_t sampleRate)
@@ -44,14 +55,15 @@ void ModulatedDelay::setSampleRate(std::int32_t sampleRate) {
     rate = std::clamp(sampleRate, static_cast<std::int32_t>(kMinEngineRate), static_cast<std::int32_t>(kMaxEngineRate));
 }
 
-void ModulatedDelay::latchSettings() noexcept {
+void ModulatedDelay::latchSettings(float lastBlockHealth) noexcept {
     const std::int32_t r = rate;
     const DelayLengths lengths = delayLengthsFor(traits.delayScale, r);
     live.ring = std::min(lengths.ring, lineCapacity);
     live.centre = std::min(lengths.centre, live.ring);
 
-    if (r != latchedRate) {
-        // Samples of the old rate would come back at the wrong pitch and time.
+    // Samples of the old rate would come back at the wrong pitch and time, and
+    // an infinity or NaN would circulate for good.
+    if (r != latchedRate || !std::isfinite(lastBlockHealth)) {
         std::fill(bufferLeft.begin(), bufferLeft.end(), 0.0f);
         std::fill(bufferRight.begin(), bufferRight.end(), 0.0f);
         writeIndex = 0;
@@ -59,9 +71,10 @@ void ModulatedDelay::latchSettings() noexcept {
     }
     if (writeIndex >= live.ring || writeIndex < 0) writeIndex = 0;
 
-    // Depth beyond 0..1 would move the read position outside the ring.
-    live.depth = std::clamp(finiteOr(depthValue, 0.0f), 0.0f, 1.0f);
-    live.feedback = traits.hasFeedback ? finiteOr(feedbackValue, 0.0f) : 0.0f;
+    // A deeper sweep would read across the write position.
+    const float deepest = deepestSweepFor({live.centre, live.ring});
+    live.depth = std::clamp(finiteOr(depthValue, 0.0f), 0.0f, deepest);
+    live.feedback = traits.hasFeedback ? std::clamp(finiteOr(feedbackValue, 0.0f), 0.0f, kMaxFeedback) : 0.0f;
     live.panAmount = finiteOr(panAmountValue, 0.0f);
     live.panRate = traits.panFromOwnOscillator ? finiteOr(panRateValue, 0.0f) : 0.0f;
 

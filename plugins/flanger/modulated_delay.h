@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "relaxed.h"
+#include "sample_guard.h"
 
 enum class ModulationMode { Flanger, Chorus };
 
@@ -34,6 +35,14 @@ struct DelayLengths {
 // The delays a mode uses at a sample rate: scale x 25 ms and scale x 50 ms in
 // whole samples (0.35f is slightly below 0.35, hence 419 and not 420 at 48 kHz).
 DelayLengths delayLengthsFor(float scale, std::int32_t sampleRate);
+
+// The deepest sweep at which every interpolation tap reads written history.
+// The taps reach from two samples newer to one sample older than the read
+// position; none may land on the slot about to be written or beyond the oldest
+// sample, so the delay stays within 2 .. ring - 1 samples. That is 0.964 for
+// the flanger and 0.992 for the chorus at 44.1 kHz, 0.79 for the flanger at
+// 11025 Hz, where its lines are 13 and 27 samples long.
+float deepestSweepFor(DelayLengths lengths);
 
 // Places the delayed pair in the stereo field. p = 0.5 passes it unchanged;
 // above it the left signal is cross-fed into the right output (wholly at 1),
@@ -65,6 +74,11 @@ public:
     static constexpr std::int32_t kReferenceRate = 44100;
     static constexpr float kPanStepPerUnit = 0.0002f;  // cycles per sample at pan rate 1 (reference rate)
     static constexpr float kGuard = 1e-20f;             // keeps the feedback path out of subnormals
+    // Highest loop gain. At 1 the line never forgets: a DC offset adds up
+    // without end and noise wanders off as a random walk. Just below it a ring
+    // still lasts about a second, and since the interpolation never amplifies
+    // a tone, a tone within A comes back within A / (1 - 0.99) = 100 A.
+    static constexpr float kMaxFeedback = 0.99f;
 
     // A rate of 0 or less builds for 44100 Hz. The lines are allocated here,
     // once, for the highest rate the engine follows; a later rate change only
@@ -89,10 +103,14 @@ public:
 
     // Audio thread: takes the current settings for the samples that follow
     // (the processing loop calls it once per block). After a sample-rate change
-    // it also clears the lines, whose contents belong to the old rate.
-    void latchSettings() noexcept;
-    // One sample step; writes the delayed (wet) signal after auto-pan.
-    inline void processSample(float inLeft, float inRight, float& outLeft, float& outRight) noexcept;
+    // it also clears the lines, whose contents belong to the old rate, and so
+    // it does when the health the last block's steps summed is not finite:
+    // an infinity or NaN went round the lines and would stay there.
+    void latchSettings(float lastBlockHealth = 0.0f) noexcept;
+    // One sample step; writes the delayed (wet) signal after auto-pan and
+    // adds nonFiniteMark of what the taps read to health, a sum the caller
+    // keeps over the block (in a register, not in the engine).
+    inline void processSample(float inLeft, float inRight, float& outLeft, float& outRight, float& health) noexcept;
 
     // What the last step left for the editor's read-outs (audio thread).
     float getLfoDisplay() const { return lfoDisplay; }
@@ -105,6 +123,8 @@ public:
     std::int32_t ringLength() const { return delayLengthsFor(traits.delayScale, rate).ring; }
     std::int32_t capacity() const { return lineCapacity; }
     float depth() const { return depthValue; }
+    // The depth the sweep is held to at the current rate.
+    float deepestSweep() const { return deepestSweepFor(delayLengthsFor(traits.delayScale, rate)); }
     float feedback() const { return feedbackValue; }
     float panAmount() const { return panAmountValue; }
     float panRate() const { return panRateValue; }
@@ -153,7 +173,8 @@ private:
     float panPosition = 0.0f;
 };
 
-inline void ModulatedDelay::processSample(float inLeft, float inRight, float& outLeft, float& outRight) noexcept {
+inline void ModulatedDelay::processSample(float inLeft, float inRight, float& outLeft, float& outRight,
+                                          float& health) noexcept {
     const Latched& s = live;
 
     if (traits.panFromOwnOscillator) {
@@ -201,6 +222,7 @@ inline void ModulatedDelay::processSample(float inLeft, float inRight, float& ou
     float* right = bufferRight.data();
     const float yL = catmullRom(left[im1], left[i], left[i1], left[i2], t);
     const float yR = catmullRom(right[im1], right[i], right[i1], right[i2], t);
+    health += nonFiniteMark(yL + yR);
 
     // The taps were read first: one on writeIndex sees the sample of a ring ago.
     left[writeIndex] = yL * s.feedback + kGuard + inLeft;

@@ -109,7 +109,8 @@ VstInt32 ModulatedEffect::processBlock(float** inputs, float** outputs, VstInt32
     if (!inL || !inR || !outL || !outR) return 0;
 
     // Settings are taken once per block; a change lands on the next block.
-    delay.latchSettings();
+    delay.latchSettings(lineHealth);
+    float health = 0.0f;
     const bool mono = params[kMono] != 0.0f;
     const float mix = params[kMix];
     const float dryShare = 1.0f - mix;
@@ -132,7 +133,7 @@ VstInt32 ModulatedEffect::processBlock(float** inputs, float** outputs, VstInt32
         dryR += kGuard;
 
         float wetL, wetR;
-        delay.processSample(dryL, dryR, wetL, wetR);
+        delay.processSample(dryL, dryR, wetL, wetR, health);
 
         const float mL = (dryShare * dryL + mix * wetL) * g;
         const float mR = (dryShare * dryR + mix * wetR) * g;
@@ -145,6 +146,7 @@ VstInt32 ModulatedEffect::processBlock(float** inputs, float** outputs, VstInt32
         pkR = (sR > pkR && sR <= std::numeric_limits<float>::max()) ? sR : static_cast<float>(pkR * decay);
     }
 
+    lineHealth = health;
     peakLeft = pkL;
     peakRight = pkR;
     lfoReading = lfoR;

@@ -98,4 +98,5 @@ private:
     Relaxed<float> lfoReading{0.0f}, depthReading{0.0f}, panReading{1.0f};
     Relaxed<float> peakLeft{0.0f}, peakRight{0.0f};
     Relaxed<double> meterDecay{0.0};
+    float lineHealth = 0.0f;  // the last block's, for the engine's next latch (audio thread)
 };

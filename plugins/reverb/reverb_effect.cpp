@@ -90,7 +90,7 @@ void ReverbEffect::processReplacing(float** inputs, float** outputs, VstInt32 fr
 }
 
 void ReverbEffect::onMainsOff() { engine->mute(); }
-void ReverbEffect::onMainsOn() { engine->mute(); }
+void ReverbEffect::onMainsOn() { engine->resume(); }
 
 void ReverbEffect::getParamName(VstInt32 index, char* text) {
     if (validParameter(index)) copyHostText(text, kParamNames[index], kVstMaxParamStrLen);

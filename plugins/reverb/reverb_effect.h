@@ -20,7 +20,8 @@ public:
     void getParamName(VstInt32 index, char* text) override;
     void getParamLabel(VstInt32 index, char* text) override;
     void getParamDisplay(VstInt32 index, char* text) override;
-    // Starting or stopping clears the tank.
+    // Starting or stopping clears the tank; starting also sets every filter
+    // memory to rest.
     void onMainsOff() override;
     void onMainsOn() override;
 

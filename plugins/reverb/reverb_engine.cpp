@@ -19,6 +19,9 @@ std::int32_t clampRate(std::int32_t rate) {
     return std::clamp(rate, kMinRate, kMaxRate);
 }
 
+// Highest shelf corner, as a share of the rate: 0.8 of Nyquist.
+constexpr float kMaxCornerShare = 0.4f;
+
 // Per-sample factor by which a held peak falls tenfold in half a second.
 double meterDecayFor(std::int32_t rate) { return 1.0 / std::pow(10.0, 1.0 / (static_cast<double>(rate) * 0.5)); }
 
@@ -102,6 +105,11 @@ void PreDelayLine::reset(std::int32_t newSize) noexcept {
 // ---------------------------------------------------------------------------
 // Equaliser
 
+float shelfCorner(float f0, std::int32_t rate) {
+    const float highest = kMaxCornerShare * static_cast<float>(rate);
+    return f0 < highest ? f0 : highest;
+}
+
 BiquadCoefficients designShelf(ShelfKind kind, float f0, float gainDb, std::int32_t fs) {
     constexpr double kSlope = 1.0;
     const double A = std::pow(10.0, static_cast<double>(gainDb) * 0.025);
@@ -147,11 +155,11 @@ void ShelvingEq::configure(float lowDb, float highDb, std::int32_t rate) {
     sampleRate = rate;
     if (rateChanged || lowDb != lowGainDb) {
         lowGainDb = lowDb;
-        low.coefficients = designShelf(ShelfKind::Low, kLowShelfHz, lowDb, rate);
+        low.coefficients = designShelf(ShelfKind::Low, shelfCorner(kLowShelfHz, rate), lowDb, rate);
     }
     if (rateChanged || highDb != highGainDb) {
         highGainDb = highDb;
-        high.coefficients = designShelf(ShelfKind::High, kHighShelfHz, highDb, rate);
+        high.coefficients = designShelf(ShelfKind::High, shelfCorner(kHighShelfHz, rate), highDb, rate);
     }
 }
 
@@ -250,6 +258,7 @@ void ReverbEngine::applyRate(std::int32_t rate) {
     }
     // Sound recorded at another rate means nothing at this one.
     clearTank();
+    clearFilterMemories();
     preDelayLine.reset(rate);
     appliedRate = rate;
 }
@@ -339,11 +348,19 @@ float ReverbEngine::getMeter(int channel) const {
 
 void ReverbEngine::mute() { muteRequests = muteRequests + 1u; }
 
+void ReverbEngine::resume() { resumeRequests = resumeRequests + 1u; }
+
 void ReverbEngine::clearTank() noexcept {
     for (auto& channel : combs)
         for (CombFilter& c : channel) c.clear();
     for (auto& channel : allpasses)
         for (AllpassFilter& a : channel) a.clear();
+}
+
+void ReverbEngine::clearFilterMemories() noexcept {
+    for (auto& channel : combs)
+        for (CombFilter& c : channel) c.filterStore = 0.0f;
+    equaliser.clearMemories();
 }
 
 void ReverbEngine::prepareBlock() {
@@ -353,6 +370,12 @@ void ReverbEngine::prepareBlock() {
     if (requested != mutesDone) {
         clearTank();
         mutesDone = requested;
+    }
+    const std::uint32_t resumes = resumeRequests;
+    if (resumes != resumesDone) {
+        clearTank();
+        clearFilterMemories();
+        resumesDone = resumes;
     }
 
     const float feedback = combFeedbackValue;
@@ -393,6 +416,7 @@ void ReverbEngine::processBlock(const float* inL, const float* inR, float* outL,
     const auto delay = static_cast<std::int32_t>(preDelaySamples.load());
     const double decay = meterDecay;
     float pkL = peakLeft, pkR = peakRight;
+    float health = 0.0f;
 
     for (std::int32_t n = 0; n < frames; ++n) {
         const float xL = finiteOrSilence(*inL);
@@ -416,6 +440,7 @@ void ReverbEngine::processBlock(const float* inL, const float* inR, float* outL,
         }
         const float eqL = equaliser.processLeft(accL) + kDenormalGuard;
         const float eqR = equaliser.processRight(accR) + kDenormalGuard;
+        health += nonFiniteMark(eqL + eqR);
 
         const float L = wetGain * (eqL * w1 + eqR * w2) + dryGain * dryL;
         const float R = wetGain * (eqR * w1 + eqL * w2) + dryGain * dryR;
@@ -442,6 +467,14 @@ void ReverbEngine::processBlock(const float* inL, const float* inR, float* outL,
         inR += stride;
         outL += stride;
         outR += stride;
+    }
+
+    // Everything recursive feeds the equaliser's output: if that went
+    // infinite or NaN, the tank and the filters start again from silence
+    // rather than stay poisoned.
+    if (!std::isfinite(health)) {
+        clearTank();
+        clearFilterMemories();
     }
 
     // A decaying peak would otherwise settle on a subnormal value for good.

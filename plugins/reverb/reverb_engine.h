@@ -94,11 +94,17 @@ enum class ShelfKind { Low, High };
 constexpr float kLowShelfHz = 300.0f;
 constexpr float kHighShelfHz = 8000.0f;
 
+// The corner a shelf named after f0 gets at a rate. The design is only stable
+// below Nyquist, so a corner above 0.4 x rate (8 kHz below 20 kHz) moves down
+// to it; from 20 kHz up every corner is the named one.
+float shelfCorner(float f0, std::int32_t rate);
+
 // Shelf with slope 1 and gain gainDb at corner f0 (Hz) for rate fs.
 BiquadCoefficients designShelf(ShelfKind kind, float f0, float gainDb, std::int32_t fs);
 
-// Low shelf at 300 Hz then high shelf at 8000 Hz. A section at exactly 0 dB is
-// skipped and its memories kept, so it resumes where it left off.
+// Low shelf at 300 Hz then high shelf at 8000 Hz (see shelfCorner). A section
+// at exactly 0 dB is skipped and its memories kept, so it resumes where it
+// left off.
 class ShelvingEq {
 public:
     // Redesigns the sections whose gain or rate differs; memories are kept.
@@ -171,6 +177,11 @@ public:
     // Silences the combs and all-passes from the next block on; the pre-delay,
     // equaliser memories and peaks keep their state.
     void mute();
+    // Processing starts again: from the next block on, the tank is silent and
+    // every filter memory (comb damping, equaliser) starts from rest, so
+    // nothing from before the stop comes back through a shelf that was
+    // switched off meanwhile. The pre-delay and the peaks keep their state.
+    void resume();
 
     // monoInput other than exactly 0 folds the input to mono. The pointers all
     // advance by stride after each frame; inputs may alias outputs.
@@ -199,6 +210,7 @@ private:
     void prepareBlock();
     void applyRate(std::int32_t rate);
     void clearTank() noexcept;
+    void clearFilterMemories() noexcept;
     void updateMix();
     std::int32_t halfRate() const { return sampleRate / 2; }
 
@@ -221,6 +233,7 @@ private:
     Relaxed<float> combDamp1Value{0.0f};
     Relaxed<double> meterDecay{0.0};
     Relaxed<std::uint32_t> muteRequests{0};
+    Relaxed<std::uint32_t> resumeRequests{0};
     // Written by the block operations, read by the meters.
     Relaxed<float> peakLeft{0.0f};
     Relaxed<float> peakRight{0.0f};
@@ -233,6 +246,7 @@ private:
     ShelvingEq equaliser;
     std::int32_t appliedRate = 0;
     std::uint32_t mutesDone = 0;
+    std::uint32_t resumesDone = 0;
 };
 
 }  // namespace reverb

@@ -225,6 +225,17 @@ TEST(Compressor, EmptyBlocksChangeNothingAndBadSamplesAreSilence) {
     EXPECT_TRUE(std::isfinite(rig.engine().envelopeLeft + rig.engine().envelopeRight));
 }
 
+TEST(Compressor, AFollowerThatTurnedNonFiniteStartsAgainFromSilence) {
+    // No input or setting leads there; this stands for anything that would.
+    Rig r;
+    auto& followers = const_cast<CompressorEngine&>(r.engine());
+    followers.envelopeLeft = kNaN;
+    followers.envelopeRight = kInf;
+    r.constant(0.5f, -0.5f, 256);
+    for (std::size_t i = 0; i < r.outL.size(); ++i) ASSERT_TRUE(std::isfinite(r.outL[i]) && std::isfinite(r.outR[i])) << i;
+    EXPECT_TRUE(std::isfinite(r.engine().envelopeLeft) && std::isfinite(r.engine().envelopeRight));
+}
+
 TEST(Compressor, DisplayTextsAtTheEndsOfTheRanges) {
     Rig rig;
     for (int i : {kAttack, kRelease, kThreshold, kRatioLeft, kMasterLevel, kMono}) rig.fx.setParameter(i, 0.0f);

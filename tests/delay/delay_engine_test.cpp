@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -249,6 +250,58 @@ TEST(DelayEngine, FollowsTheHostRate) {
     EXPECT_LE(d.ringLength(), 2 * 384000);
     StereoSignal tail(1000);
     runDelay(d, tail);
+}
+
+TEST(DelayEngine, ARateChangeForgetsWhatTheRingAndTheFiltersHeld) {
+    DelayPlugin d(quietHost);
+    setPureDelay(d, 0.5f, 0.5f);
+    d.setParameter(kFilterOnLeft, 1.0f);
+    d.setParameter(kFilterLeft, 0.9f);
+    d.setParameter(kDryLeft, 1.0f);  // the filter's own ringing reaches the output at once
+    StereoSignal loud(1);
+    auto fill = [&loud](std::size_t frames) {
+        loud = StereoSignal(frames);
+        for (std::size_t i = 0; i < frames; ++i) loud.left[i] = loud.right[i] = (i / 50) % 2 ? 0.5f : -0.5f;
+    };
+    auto expectSilence = [&d](std::size_t frames, const char* what) {
+        const StereoSignal out = runDelay(d, StereoSignal(frames));
+        float loudest = 0.0f;
+        for (std::size_t i = 0; i < out.frames(); ++i)
+            loudest = std::max({loudest, std::fabs(out.left[i]), std::fabs(out.right[i])});
+        EXPECT_LT(loudest, 1e-6f) << what;
+    };
+
+    // 48 to 44.1 kHz: the echoes recorded at 48 kHz would come at once.
+    d.setSampleRate(48000.0f);
+    fill(30000);
+    runDelay(d, loud);
+    d.setSampleRate(44100.0f);
+    expectSilence(44100, "48 to 44.1 kHz");
+
+    // 384 to 44.1 to 384 kHz: the long ring's far end would keep what was
+    // recorded before both changes.
+    d.setSampleRate(384000.0f);
+    fill(384000);
+    runDelay(d, loud, true, 4096);
+    d.setSampleRate(44100.0f);
+    expectSilence(44100, "384 to 44.1 kHz");
+    d.setSampleRate(384000.0f);
+    expectSilence(384000, "back to 384 kHz");
+}
+
+TEST(DelayEngine, StateThatTurnsNonFiniteIsClearedAfterTheBlock) {
+    DelayPlugin d(quietHost);
+    setPureDelay(d, 0.001f, 0.001f);
+    d.setParameter(kFilterOnLeft, 1.0f);
+    d.setFeedbackLeft(1e30f);  // far beyond the parameter's range: the ring overflows
+    StereoSignal in(512);
+    for (std::size_t i = 0; i < in.frames(); ++i) in.left[i] = in.right[i] = i % 2 ? 0.25f : -0.25f;
+    StereoSignal out = runDelay(d, in);
+    ASSERT_FALSE(std::isfinite(out.left.back()));
+    d.setParameter(kFeedbackLeft, 0.2f);
+    out = runDelay(d, in);
+    for (std::size_t i = 0; i < out.frames(); ++i)
+        ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
 }
 
 TEST(DelayThreads, RateChangesWhileProcessingNeverCrash) {

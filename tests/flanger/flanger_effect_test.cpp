@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -134,6 +136,38 @@ TEST(FlangerEffect, FollowsTheHostRate) {
     const Stereo out = process(fx, in);
     EXPECT_NEAR(out.left[60], 1.0f, 1e-6f);
     EXPECT_NEAR(out.left[120], 0.5f, 1e-6f);  // feedback 0.5, round the 120-sample ring
+}
+
+TEST(FlangerEffect, OutputStaysWithinTheFeedbackLoopsBoundAtEveryRate) {
+    // With every tap on written history the interpolation never amplifies, so
+    // the wet signal stays within A / (1 - feedback) for inputs within A.
+    // "Xtreme Flanger" (mix 0.5, unity gain, no pan) with feedback 0.95 and
+    // noise within 0.5: 0.5 x 0.5 + 0.5 x 0.5 / 0.05 = 5.25.
+    for (float rate : {8000.0f, 11025.0f, 22050.0f, 44100.0f, 96000.0f, 384000.0f, 768000.0f}) {
+        FlangerEffect fx(nullptr);
+        fx.dispatcher(effSetSampleRate, 0, 0, nullptr, rate);
+        fx.setProgram(2);
+        fx.setParameter(kFeedback, 0.95f);
+        float loudest = 0.0f;
+        for (std::uint32_t block = 0; block < 40; ++block) {
+            Stereo in{signal_support::noise(4096, 2 * block + 1), signal_support::noise(4096, 2 * block + 2)};
+            for (float& v : in.left) v *= 0.5f;
+            for (float& v : in.right) v *= 0.5f;
+            const Stereo out = process(fx, in);
+            for (std::size_t n = 0; n < out.left.size(); ++n)
+                loudest = std::max({loudest, std::fabs(out.left[n]), std::fabs(out.right[n])});
+        }
+        EXPECT_LT(loudest, 5.25f) << rate;
+    }
+    // Feedback 1 would sum a DC offset without end; the loop stops just short
+    // of it: 0.1 x 0.5 + 0.5 x 0.1 / (1 - 0.99) = 5.05 at the most.
+    FlangerEffect fx(nullptr);
+    fx.setProgram(2);
+    fx.setParameter(kFeedback, 1.0f);
+    EXPECT_EQ(fx.getParameter(kFeedback), 1.0f);
+    float last = 0.0f;
+    for (int block = 0; block < 40; ++block) last = process(fx, constant(4096, 0.1f, 0.1f)).left.back();
+    EXPECT_NEAR(last, 5.05f, 1e-3f);
 }
 
 TEST(FlangerEffect, NonFiniteInputIsSilence) {

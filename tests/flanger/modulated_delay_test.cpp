@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "signal_support.h"
@@ -11,14 +13,20 @@ namespace {
 
 using Lines = signal_support::Stereo;
 
-// Runs the engine the way the processing loop does: settings latched, then
-// one step per frame.
-Lines run(ModulatedDelay& engine, const Lines& in) {
+// Runs the engine the way the processing loop does: settings latched with
+// what the previous run's steps summed into health, then one step per frame.
+Lines run(ModulatedDelay& engine, const Lines& in, float& health) {
     Lines out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
-    engine.latchSettings();
+    engine.latchSettings(health);
+    health = 0.0f;
     for (std::size_t n = 0; n < in.left.size(); ++n)
-        engine.processSample(in.left[n], in.right[n], out.left[n], out.right[n]);
+        engine.processSample(in.left[n], in.right[n], out.left[n], out.right[n], health);
     return out;
+}
+
+Lines run(ModulatedDelay& engine, const Lines& in) {
+    float health = 0.0f;
+    return run(engine, in, health);
 }
 
 Lines leftImpulse(std::size_t frames) {
@@ -103,13 +111,66 @@ TEST(ModulatedDelay, DelaysAndOscillatorsFollowTheSampleRate) {
         engine.setPanAmount(1.0f);
         engine.latchSettings();
         int cycles = 0, n = 0;
-        for (float previous = 0.5f, l, r; cycles < 4; ++n) {
-            engine.processSample(0.0f, 0.0f, l, r);
+        for (float previous = 0.5f, l, r, health = 0.0f; cycles < 4; ++n) {
+            engine.processSample(0.0f, 0.0f, l, r, health);
             cycles += previous < 0.5f && engine.getPanDisplay() >= 0.5f;
             previous = engine.getPanDisplay();
         }
         EXPECT_NEAR(static_cast<double>(n) / rate, 4.0 / 4.41, 1e-3) << rate;
     }
+}
+
+TEST(ModulatedDelay, FullDepthKeepsEveryTapOnWrittenHistory) {
+    // A smooth input comes out smooth. A tap on the slot about to be written,
+    // or past the oldest sample, would mix the newest samples with ones a ring
+    // old: a jump many times the input's largest step. A smooth read moves by
+    // at most as many input steps as the delay moves in one sample, plus a
+    // quarter for the interpolation's overshoot; the LFO reads its table
+    // without interpolating, so the delay moves in steps of up to
+    // swing x 2 pi / 8192 samples.
+    for (ModulationMode mode : {ModulationMode::Flanger, ModulationMode::Chorus}) {
+        for (std::int32_t rate : {8000, 11025, 22050, 44100, 384000}) {
+            ModulatedDelay engine(mode, rate);
+            engine.setRate(0.1f);  // 1 Hz
+            engine.setDepth(1.0f);
+            engine.setPanAmount(0.0f);
+            const std::size_t frames = static_cast<std::size_t>(rate) * 6 / 5;  // past the trough at 0.75 s
+            Lines in{std::vector<float>(frames), std::vector<float>(frames)};
+            for (std::size_t n = 0; n < frames; ++n)
+                in.left[n] = in.right[n] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 25.0 * static_cast<double>(n) / rate));
+            const Lines out = run(engine, in);
+            float inStep = 0.0f, outStep = 0.0f;
+            for (std::size_t n = 1; n < frames; ++n) {
+                inStep = std::max(inStep, std::fabs(in.left[n] - in.left[n - 1]));
+                outStep = std::max(outStep, std::fabs(out.left[n] - out.left[n - 1]));
+            }
+            const float swing = static_cast<float>(engine.ringLength() - engine.centreDelay());
+            const float delayStep = swing * ModulatedDelay::kTwoPi / ModulatedDelay::kSineTableSize;
+            EXPECT_LT(outStep, 1.25f * (1.0f + delayStep) * inStep)
+                << (mode == ModulationMode::Chorus ? "chorus " : "flanger ") << rate;
+        }
+    }
+    // Where the lengths allow, the sweep is not narrowed: the flanger keeps
+    // the 0.96 its plug-in passes at 44.1 kHz, the chorus nearly all of it.
+    EXPECT_GT(ModulatedDelay(ModulationMode::Flanger, 44100).deepestSweep(), 0.96f);
+    EXPECT_NEAR(ModulatedDelay(ModulationMode::Chorus, 44100).deepestSweep(), 383.0f / 386.0f, 1e-6f);
+    EXPECT_NEAR(ModulatedDelay(ModulationMode::Flanger, 22050).deepestSweep(), 25.0f / 28.0f, 1e-6f);
+}
+
+TEST(ModulatedDelay, StateThatTurnsNonFiniteIsClearedAtTheNextBlock) {
+    // The processing loop never feeds it NaN; here it does, to stand for any
+    // way the feedback loop could go bad.
+    ModulatedDelay engine(ModulationMode::Flanger, 44100);
+    engine.setDepth(0.5f);
+    engine.setFeedback(0.9f);
+    Lines in = leftImpulse(2000);
+    in.left[10] = std::numeric_limits<float>::quiet_NaN();
+    float health = 0.0f;
+    const Lines poisoned = run(engine, in, health);
+    ASSERT_FALSE(std::isfinite(poisoned.left.back()));
+    const Lines out = run(engine, {signal_support::noise(4000, 1), signal_support::noise(4000, 2)}, health);
+    for (std::size_t n = 0; n < out.left.size(); ++n)
+        ASSERT_TRUE(std::isfinite(out.left[n]) && std::isfinite(out.right[n])) << n;
 }
 
 TEST(ModulatedDelay, FullSweepAndRateChangesStayInsideTheLines) {

@@ -38,6 +38,20 @@ TEST(ValueText, FloatIsEightCharactersWithTruncatedDigits) {
     EXPECT_EQ(e.floatText(1e9f), " Huge!  ");
 }
 
+TEST(ValueText, FloatKeepsTheLeadingDigitWhenTheIntegerPartFillsTheWidth) {
+    BareEffect e;
+    EXPECT_EQ(e.floatText(12345678.0f), "12345678");
+    EXPECT_EQ(e.floatText(10000000.0f), "10000000");
+    EXPECT_EQ(e.floatText(99999992.0f), "99999992");  // the largest float under the limit
+    EXPECT_EQ(e.floatText(-1234567.0f), "-1234567");
+    EXPECT_EQ(e.floatText(-9999999.0f), "-9999999");
+    EXPECT_EQ(e.floatText(-1000000.5f), "-1000000");
+    // One digit less still has room for the point.
+    EXPECT_EQ(e.floatText(9999999.0f), "9999999.");
+    EXPECT_EQ(e.floatText(-999999.5f), "-999999.");
+    EXPECT_EQ(e.floatText(-99999.25f), "-99999.2");
+}
+
 TEST(ValueText, LongDecibelHertzMilliseconds) {
     BareEffect e;
     EXPECT_EQ(e.longText(123), "    123");

@@ -159,6 +159,52 @@ TEST(ReverbEffect, MainsChangeClearsTheTank) {
     EXPECT_GT(loudest(render(running, 4000, false)), 1e-3f);
 }
 
+TEST(ReverbEffect, ResumingOrANewRateStartsEveryFilterFromRest) {
+    // A shelf at 0 dB is skipped and keeps its memories; they must not come
+    // back after processing restarts or the rate changes. No pre-delay, so
+    // nothing old waits there.
+    for (bool newRate : {false, true}) {
+        ReverbPlugin p(host);
+        p.setParameter(kPreDelay, 0.0f);
+        p.setParameter(kHighShelf, 1.0f);
+        std::vector<float> inL(4000), inR(4000), outL(4000), outR(4000);
+        for (std::size_t i = 0; i < inL.size(); ++i) inL[i] = inR[i] = i % 2 ? 0.5f : -0.5f;
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        p.processReplacing(in, out, 4000);
+        p.setParameter(kHighShelf, 0.5f);
+        render(p, 64, false);
+        p.dispatcher(effMainsChanged, 0, 0, nullptr, 0.0f);
+        if (newRate) p.dispatcher(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        p.dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
+        p.setParameter(kHighShelf, 1.0f);
+        EXPECT_LT(loudest(render(p, 256, false)), 1e-12f) << (newRate ? "new rate" : "resumed");
+    }
+}
+
+TEST(ReverbEffect, HighShelfAtLowRatesGivesFiniteOutputAndNothingBadOutlivesTheRate) {
+    ReverbPlugin p(host);
+    p.dispatcher(effSetSampleRate, 0, 0, nullptr, 11025.0f);
+    p.dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
+    p.setParameter(kHighShelf, 0.6f);
+    std::vector<float> inL(11025), inR(11025), outL(11025), outR(11025);
+    std::uint32_t seed = 5;
+    for (std::size_t i = 0; i < inL.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        inL[i] = inR[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    }
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    p.processReplacing(in, out, 11025);
+    for (std::size_t i = 0; i < outL.size(); ++i) ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << i;
+
+    p.dispatcher(effMainsChanged, 0, 0, nullptr, 0.0f);
+    p.dispatcher(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    p.dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
+    p.processReplacing(in, out, 11025);
+    for (std::size_t i = 0; i < outL.size(); ++i) ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << i;
+}
+
 TEST(ReverbEffect, FollowsTheHostRate) {
     ReverbPlugin p(host);
     p.dispatcher(effSetSampleRate, 0, 0, nullptr, 48000.0f);

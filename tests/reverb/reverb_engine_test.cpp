@@ -250,6 +250,40 @@ TEST(ShelvingEq, DesignGainsAndBypass) {
     for (float x : c.left) ASSERT_EQ(interrupted.processLeft(x), reference.processLeft(x));
 }
 
+TEST(ShelvingEq, BothShelvesStayStableAtEveryRate) {
+    // Poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
+    for (std::int32_t rate : {kMinRate, 11025, 12000, 16000, 20000, 22050, 44100, kMaxRate}) {
+        for (float db : {-20.0f, 4.0f, 20.0f}) {
+            ShelvingEq eq;
+            eq.configure(db, db, rate);
+            for (const BiquadCoefficients* c : {&eq.lowSection(), &eq.highSection()}) {
+                EXPECT_LT(std::fabs(c->a2n), 1.0f) << rate << " Hz, " << db << " dB";
+                EXPECT_LT(std::fabs(c->a1n), 1.0f + c->a2n) << rate << " Hz, " << db << " dB";
+            }
+        }
+    }
+    // From 20 kHz up the corners are exactly the named ones.
+    EXPECT_EQ(shelfCorner(kHighShelfHz, 20000), kHighShelfHz);
+    EXPECT_EQ(shelfCorner(kHighShelfHz, 16000), 6400.0f);
+    EXPECT_EQ(shelfCorner(kLowShelfHz, kMinRate), kLowShelfHz);
+}
+
+TEST(ReverbEngine, StateThatTurnsNonFiniteIsReset) {
+    // Far outside the setter's range the combs grow until they overflow.
+    ReverbEngine e(44100);
+    e.setRoomSize(40.0f);
+    bool overflowed = false;
+    for (int block = 0; block < 64 && !overflowed; ++block) {
+        const Stereo out = run(e, noise(4096, static_cast<std::uint32_t>(block + 1)));
+        overflowed = !std::isfinite(out.left.back()) || !std::isfinite(out.right.back());
+    }
+    ASSERT_TRUE(overflowed);
+    e.setRoomSize(0.5f);
+    const Stereo out = run(e, noise(4096, 99));
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
+}
+
 TEST(ReverbEngine, ZeroFramesChangeNothing) {
     ReverbEngine touched(44100), fresh(44100);
     Stereo out(8, 3.0f, 3.0f);

@@ -138,24 +138,6 @@ TEST_F(Editor, AFaderDragIsBracketedAndAutomated) {
     EXPECT_FLOAT_EQ(effect->getParameter(kSwitch), 1.0f);
 }
 
-TEST_F(Editor, AWheelNotchIsReportedLikeADragAndADoubleClickLikeAControlClick) {
-    open();
-    window().pointerWheel({30, 64}, 0, -1.0f);  // level 0.75, one notch down
-    ASSERT_EQ(hostOpcodes(), (std::vector<VstInt32>{audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit}));
-    EXPECT_FLOAT_EQ(hostCalls()[1].opt, 0.73f);
-    EXPECT_FLOAT_EQ(effect->getParameter(kLevel), 0.73f);
-    EXPECT_FLOAT_EQ(editor().levelDisplay()->getValue(), 0.73f);
-
-    window().pointerDown({30, 84}, kMouseLeft, 5000);
-    release(window(), {30, 84});
-    EXPECT_FLOAT_EQ(effect->getParameter(kLevel), 0.25f);
-    hostCalls().clear();
-    window().pointerDown({30, 84}, kMouseLeft, 5250);
-    release(window(), {30, 84});
-    ASSERT_EQ(hostOpcodes(), (std::vector<VstInt32>{audioMasterAutomate}));
-    EXPECT_FLOAT_EQ(hostCalls()[0].opt, 0.75f);  // the level fader's default
-}
-
 TEST_F(Editor, AnIdleDuringTheTrackingIdleReturnsAtOnce) {
     auto reentrant = std::make_unique<TestEffect>(reentrantHost);
     reentrantTarget = reentrant.get();

@@ -58,7 +58,12 @@ VstIntPtr EffectBase::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     char* text = static_cast<char*>(ptr);
     switch (opcode) {
         case effOpen: open(); return 0;
-        case effClose: close(); return 0;
+        case effClose:
+            // The editor closes first, while the effect is whole: a drag in
+            // progress still tells the host its end.
+            if (editor) editor->closeView();
+            close();
+            return 0;
         case effSetProgram:
             if (value >= 0 && value < numPrograms) setProgram(static_cast<VstInt32>(value));
             return 0;

@@ -3,6 +3,8 @@
 // wraps the core host callbacks and offers the value-to-text helpers.
 #pragma once
 
+#include <utility>
+
 #include "relaxed.h"
 #include "vst_abi.h"
 
@@ -70,6 +72,10 @@ public:
     // (a null editor clears it).
     void setEditor(EditorBase* newEditor);
 
+    // Marks the effect as on its way out (effClose); false when it already was:
+    // a host may ask again from inside a callback the closing makes.
+    bool startClosing() { return !std::exchange(closing, true); }
+
     // True when the constructor chain could not finish (e.g. the editor could
     // not be created); the entry function then destroys the object.
     bool creationFailed() const { return constructionFailed; }
@@ -95,4 +101,5 @@ protected:
 
 private:
     bool constructionFailed = false;
+    bool closing = false;
 };

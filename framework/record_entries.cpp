@@ -24,6 +24,9 @@ VstIntPtr VSTCALLBACK recordDispatcher(AEffect* effect, VstInt32 opcode, VstInt3
     if (!object) return 0;
     try {
         if (opcode == effClose) {
+            // Once only: the closing may call the host (the editor ends a
+            // drag), which may answer with another effClose.
+            if (!object->startClosing()) return 0;
             object->dispatcher(opcode, index, value, ptr, opt);
             delete object;
             return 1;

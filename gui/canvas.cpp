@@ -6,17 +6,19 @@
 #include "font_table.h"
 
 Canvas::Canvas(EditorWindow* owner, PixelSurface* deviceContext, NativeWindow native)
-    : surface(deviceContext), nativeWindow(native), window(owner) {}
+    : surface(deviceContext), nativeWindow(native), window(owner) {
+    if (window) windowLife = window->lifeToken();
+}
 
 Canvas::~Canvas() {
     // A pass on the window's own surface ends by showing what it drew.
-    if (window && surface && surface == window->backingSurface()) window->presentDrawing();
+    if (window && !windowGone() && surface && surface == window->backingSurface()) window->presentDrawing();
 }
 
 void Canvas::moveTo(PixelPoint point) { pen = point; }
 
 void Canvas::lineTo(PixelPoint point) {
-    if (surface) surface->line(pen, point, lineColor.pixel(), lineStyle == kLineDotted);
+    if (PixelSurface* target = deviceContext()) target->line(pen, point, lineColor.pixel(), lineStyle == kLineDotted);
     pen = point;
 }
 
@@ -29,7 +31,7 @@ void Canvas::strokeRect(const PixelRect& r) {
 }
 
 void Canvas::fillRect(const PixelRect& r) {
-    if (surface) surface->fill({r.left + 1, r.top + 1, r.right, r.bottom}, fillColor.pixel());
+    if (PixelSurface* target = deviceContext()) target->fill({r.left + 1, r.top + 1, r.right, r.bottom}, fillColor.pixel());
 }
 
 void Canvas::setLineColor(RgbaColor color) { lineColor = color; }
@@ -46,7 +48,8 @@ void Canvas::selectFont(std::int32_t id, std::int32_t size) {
 }
 
 void Canvas::drawText(const char* text, const PixelRect& rect, bool opaque, std::int32_t align) {
-    if (!surface || !text) return;
+    PixelSurface* target = deviceContext();
+    if (!target || !text) return;
     TextLayout layout;
     if (!layoutText(fontId, fontSize, text, layout)) return;
     PixelRect box = rect;
@@ -57,16 +60,18 @@ void Canvas::drawText(const char* text, const PixelRect& rect, bool opaque, std:
     if (align == 2) x = box.right - layout.width;
     if (opaque) {
         const PixelRect cell{x, top, x + layout.width, top + layout.height};
-        surface->fill({std::max(cell.left, box.left), std::max(cell.top, box.top), std::min(cell.right, box.right),
-                       std::min(cell.bottom, box.bottom)},
-                      fillColor.pixel());
+        target->fill({std::max(cell.left, box.left), std::max(cell.top, box.top), std::min(cell.right, box.right),
+                      std::min(cell.bottom, box.bottom)},
+                     fillColor.pixel());
     }
-    renderText(*surface, fontId, fontSize, text, x, top, textColor.pixel(), box);
+    renderText(*target, fontId, fontSize, text, x, top, textColor.pixel(), box);
 }
 
-MouseButtons Canvas::pollMouseButtons() const { return window ? window->pointerButtons() : 0; }
+MouseButtons Canvas::pollMouseButtons() const { return window && !windowGone() ? window->pointerButtons() : 0; }
 
-void Canvas::getMousePosition(PixelPoint& point) const { point = window ? window->pointerPosition() : PixelPoint{}; }
+void Canvas::getMousePosition(PixelPoint& point) const {
+    point = window && !windowGone() ? window->pointerPosition() : PixelPoint{};
+}
 
 OffscreenCanvas::OffscreenCanvas(EditorWindow* owner, std::int32_t w, std::int32_t h, RgbaColor background)
     : Canvas(owner, nullptr, 0), width(w), height(h), backgroundColor(background), memory(w, h) {
@@ -80,5 +85,5 @@ OffscreenCanvas::OffscreenCanvas(EditorWindow* owner, std::int32_t w, std::int32
 OffscreenCanvas::~OffscreenCanvas() { surface = nullptr; }
 
 void OffscreenCanvas::copyTo(Canvas& canvas, const PixelRect& destRect, PixelPoint srcPoint) {
-    if (surface && canvas.deviceContext()) canvas.deviceContext()->copyFrom(memory, destRect, srcPoint);
+    if (deviceContext() && canvas.deviceContext()) canvas.deviceContext()->copyFrom(memory, destRect, srcPoint);
 }

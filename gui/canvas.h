@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "geometry.h"
+#include "lifetime.h"
 #include "pixel_surface.h"
 
 class EditorWindow;
@@ -57,7 +58,9 @@ public:
     MouseButtons pollMouseButtons() const;
     void getMousePosition(PixelPoint& point) const;
 
-    PixelSurface* deviceContext() const { return surface; }
+    // Null once the window the canvas was made on has been destroyed (the
+    // host closed the editor from inside a callback): it then draws nowhere.
+    PixelSurface* deviceContext() const { return windowGone() ? nullptr : surface; }
     EditorWindow* getWindow() const { return window; }
     NativeWindow getNativeWindow() const { return nativeWindow; }
     RgbaColor getLineColor() const { return lineColor; }
@@ -69,9 +72,12 @@ public:
     PixelPoint getPenPosition() const { return pen; }
 
 protected:
+    bool windowGone() const { return window && !windowLife; }
+
     PixelSurface* surface;
     NativeWindow nativeWindow;
     EditorWindow* window;
+    LifeToken windowLife;
     std::int32_t fontId = 3;
     std::int32_t fontSize = 12;
     RgbaColor textColor = ColorWhite;

@@ -241,7 +241,7 @@ void Fader::draw(Canvas& canvas) {
 }
 
 void Fader::mouseDown(Canvas& canvas, PixelPoint where) {
-    if (!acceptsMouse()) return;
+    if (!acceptsMouse() || inGesture) return;
     const MouseButtons b = canvas.pollMouseButtons();
     if (b == kMouseLeft || b == (kMouseLeft | kMouseShift)) {
         const std::int32_t handleSize = vertical ? handleHeight : handleWidth;
@@ -258,20 +258,65 @@ void Fader::mouseDown(Canvas& canvas, PixelPoint where) {
         }
         anchor = value;
         lastSeen = b;
-        dragging = true;
-        if (owner) owner->notifyBeginEdit(tag);
+        if (!beginGesture()) return;
         // The first step runs at once, at the click; the rest follow the
         // pointer events until the button is released.
-        if (dragStep(canvas, where) && owner) owner->beginTracking(this);
+        dragStep(canvas, where);
     } else if (b == (kMouseLeft | kMouseControl)) {
-        value = defaultValue.load();
-        if (needsRedraw() && listener) listener->valueChanged(canvas, this);
+        resetToDefault(canvas);
     }
 }
 
-bool Fader::trackMouse(Canvas& canvas, PixelPoint where) { return dragging && dragStep(canvas, where); }
+bool Fader::trackMouse(Canvas& canvas, PixelPoint where) { return inGesture && dragStep(canvas, where); }
+
+bool Fader::beginGesture() {
+    const LifeToken self = lifeToken();
+    inGesture = true;
+    // Tracked from the start: a close from inside any of the gesture's
+    // callbacks ends it (cancelTracking), so the host hears the end of every begin.
+    if (owner) {
+        owner->beginTracking(this);
+        if (!self) return false;
+        owner->notifyBeginEdit(tag);
+    }
+    return self && inGesture;
+}
+
+void Fader::endGesture() {
+    inGesture = false;
+    if (!owner) return;
+    owner->releaseTracking(this);
+    owner->notifyEndEdit(tag);
+}
+
+void Fader::resetToDefault(Canvas& canvas) {
+    value = defaultValue.load();
+    if (needsRedraw() && listener) listener->valueChanged(canvas, this);
+}
+
+bool Fader::doubleClick(Canvas& canvas, PixelPoint) {
+    if (!acceptsMouse() || inGesture) return false;
+    resetToDefault(canvas);
+    return true;
+}
+
+bool Fader::mouseWheel(Canvas& canvas, PixelPoint, float notches) {
+    if (!acceptsMouse() || inGesture || !(notches == notches)) return false;
+    const float step = (canvas.pollMouseButtons() & kMouseShift) ? kFineWheelStep : kWheelStep;
+    float v = value + notches * step;
+    if (!(v >= 0.0f)) v = 0.0f;
+    if (v > 1.0f) v = 1.0f;
+    if (v == value.load()) return true;  // at its end already: nothing to tell the host
+    const LifeToken self = lifeToken();
+    if (!beginGesture()) return true;
+    value = v;
+    if (needsRedraw() && listener) listener->valueChanged(canvas, this);
+    if (self && inGesture) endGesture();
+    return true;
+}
 
 bool Fader::dragStep(Canvas& canvas, PixelPoint where) {
+    const LifeToken self = lifeToken();
     const MouseButtons s = canvas.pollMouseButtons();
     if (s & kMouseLeft) {
         if (s != lastSeen && (s & kMouseShift)) {
@@ -287,17 +332,18 @@ bool Fader::dragStep(Canvas& canvas, PixelPoint where) {
         if (v > 1.0f) v = 1.0f;
         value = v;
         if (needsRedraw() && listener) listener->valueChanged(canvas, this);
+        if (!self || !inGesture) return false;
         idleWhileTracking();
+        if (!self || !inGesture) return false;
         if (s == kMouseLeft || s == (kMouseLeft | kMouseShift)) return true;
     }
-    dragging = false;
-    if (owner) owner->notifyEndEdit(tag);
+    endGesture();
     return false;
 }
 
 void Fader::cancelTracking() {
-    if (!dragging) return;
-    dragging = false;
+    if (!inGesture) return;
+    inGesture = false;
     if (owner) owner->notifyEndEdit(tag);
 }
 

@@ -132,14 +132,33 @@ private:
     ConverterWithData converterWithData = nullptr;
 };
 
-// What the two faders share: the handle, its travel, and the drag. Vertical
-// faders move along y, horizontal ones along x.
+// What the two faders share: the handle, its travel, the drag, the wheel and
+// the reset to the default. Vertical faders move along y, horizontal ones
+// along x.
 class Fader : public ValueControl {
 public:
+    // A wheel notch moves the value by this much of its range, with Shift by the fine step.
+    static constexpr float kWheelStep = 1.0f / 50.0f;
+    static constexpr float kFineWheelStep = 1.0f / 500.0f;
+
     void draw(Canvas& canvas) override;
+    // Left (or left + Shift) starts a drag: the gesture begins, the first
+    // step runs at the click, the window routes the rest of the pointer
+    // events to trackMouse. Left + Control resets to the default.
     void mouseDown(Canvas& canvas, PixelPoint where) override;
     bool trackMouse(Canvas& canvas, PixelPoint where) override;
     void cancelTracking() override;
+    // A double-click resets to the default, like a Control-click.
+    bool doubleClick(Canvas& canvas, PixelPoint where) override;
+    // Each wheel event is a gesture of its own: begin, the change, end.
+    bool mouseWheel(Canvas& canvas, PixelPoint where, float notches) override;
+
+    // One step of a drag: the pointer at where, the buttons as the canvas
+    // polls them. Returns whether the drag goes on. False also when the host
+    // closed the editor (or the effect) during the step: then neither this
+    // fader, nor its window, nor the canvas may be touched again; a loop
+    // that polls the pointer checks its window's lifeToken() before going on.
+    bool dragStep(Canvas& canvas, PixelPoint where);
 
     virtual void setTransparentHandle(bool on) { transparentHandle = on; }
     virtual void setJumpToClick(bool on) { jumpToClick = on; }
@@ -149,7 +168,7 @@ public:
     virtual SkinBitmap* getHandleBitmap() const { return handleBitmap; }
 
     std::int32_t getHandlePosition() const { return handlePosition; }
-    bool isDragging() const { return dragging; }
+    bool isDragging() const { return inGesture; }
     ~Fader() override;
 
 protected:
@@ -158,8 +177,10 @@ protected:
           std::int32_t style);
 
 private:
-    // One step of the drag: the pointer at where, the buttons as polled.
-    bool dragStep(Canvas& canvas, PixelPoint where);
+    // The host hears of a gesture through the window; false when it closed the editor meanwhile.
+    bool beginGesture();
+    void endGesture();
+    void resetToDefault(Canvas& canvas);
     void updateHandleSize();
 
     bool vertical;
@@ -179,8 +200,8 @@ private:
     std::int32_t boundsWidth;
     std::int32_t boundsHeight;
 
-    // The drag in progress.
-    bool dragging = false;
+    // The gesture in progress (a drag, or a wheel step).
+    bool inGesture = false;
     std::int32_t grabPoint = 0;
     float anchor = 0.0f;
     MouseButtons lastSeen = 0;

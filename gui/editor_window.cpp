@@ -1,6 +1,7 @@
 #include "editor_window.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -25,6 +26,9 @@ EditorWindow::EditorWindow(const PixelRect& r, void* parentWindow, GuiEditor* ow
 }
 
 EditorWindow::~EditorWindow() {
+    // Destruction tells no one: whoever closes the window ends the gesture
+    // first (the editor's closeView), while the host may still hear of it.
+    editor = nullptr;
     endTracking(true);
     removeAllChildren();
     if (background) background->release();
@@ -62,14 +66,16 @@ void EditorWindow::draw(Canvas& canvas) {
     }
 }
 
-void EditorWindow::mouseDown(Canvas& canvas, PixelPoint where) {
+Widget* EditorWindow::childAt(PixelPoint where) const {
     for (std::int32_t i = childCount - 1; i >= 0; --i) {
         Widget* child = children[i];
-        if (child->acceptsMouse() && child->getBounds().containsInclusive(where)) {
-            child->mouseDown(canvas, where);
-            return;
-        }
+        if (child->acceptsMouse() && child->getBounds().containsInclusive(where)) return child;
     }
+    return nullptr;
+}
+
+void EditorWindow::mouseDown(Canvas& canvas, PixelPoint where) {
+    if (Widget* child = childAt(where)) child->mouseDown(canvas, where);
 }
 
 bool EditorWindow::acceptDrop(const char* const* items, int count, int kind, PixelPoint where) {
@@ -77,6 +83,14 @@ bool EditorWindow::acceptDrop(const char* const* items, int count, int kind, Pix
         Widget* child = children[i];
         if (child->acceptsMouse() && child->getBounds().containsInclusive(where))
             if (child->acceptDrop(items, count, kind, where)) return true;
+    }
+    return false;
+}
+
+bool EditorWindow::acceptsDropAt(PixelPoint where) const {
+    for (std::int32_t i = childCount - 1; i >= 0; --i) {
+        const Widget* child = children[i];
+        if (child->acceptsMouse() && child->getBounds().containsInclusive(where) && child->acceptsDrops()) return true;
     }
     return false;
 }
@@ -103,9 +117,14 @@ bool EditorWindow::addChild(Widget* widget) {
 }
 
 bool EditorWindow::removeChild(Widget* widget) {
+    if (widget && tracking == widget) {
+        const LifeToken self = lifeToken();
+        endTracking(true);
+        if (!self) return true;  // the host closed the editor when told the gesture ended
+    }
+    if (lastPress.widget == widget) lastPress.widget = nullptr;
     for (std::int32_t i = 0; i < childCount; ++i) {
         if (children[i] != widget) continue;
-        if (tracking == widget) endTracking(true);
         for (std::int32_t j = i + 1; j < childCount; ++j) children[j - 1] = children[j];
         --childCount;
         break;
@@ -114,7 +133,12 @@ bool EditorWindow::removeChild(Widget* widget) {
 }
 
 bool EditorWindow::removeAllChildren() {
-    endTracking(true);
+    if (tracking) {
+        const LifeToken self = lifeToken();
+        endTracking(true);
+        if (!self) return true;
+    }
+    lastPress.widget = nullptr;
     for (std::int32_t i = 0; i < childCount; ++i) delete children[i];
     delete[] children;
     children = nullptr;
@@ -168,8 +192,12 @@ void EditorWindow::paint() {
     backing.addDamage({0, 0, backing.width(), backing.height()});
 }
 
+// The handler may reach the host, which may close the editor (this window
+// with it) from inside: after it, nothing here is touched unless the window
+// is still alive; the canvas checks the same for itself.
 template <typename Fn>
 void EditorWindow::withPointerEvent(PixelPoint where, MouseButtons buttons, Fn&& handle) {
+    const LifeToken self = lifeToken();
     const bool outer = !inEvent;
     const PointerEvent saved = currentEvent;
     currentEvent = {where, buttons};
@@ -179,28 +207,69 @@ void EditorWindow::withPointerEvent(PixelPoint where, MouseButtons buttons, Fn&&
         Canvas canvas(this, &backing, nativeHandle);
         handle(canvas);
     }
+    if (!self) return;
     if (outer) inEvent = false;
     else currentEvent = saved;
 }
 
-void EditorWindow::pointerDown(PixelPoint where, MouseButtons buttons) {
+void EditorWindow::pointerDown(PixelPoint where, MouseButtons buttons) { press(where, buttons, false, 0); }
+
+void EditorWindow::pointerDown(PixelPoint where, MouseButtons buttons, std::uint32_t time) {
+    press(where, buttons, true, time);
+}
+
+void EditorWindow::press(PixelPoint where, MouseButtons buttons, bool timed, std::uint32_t time) {
     withPointerEvent(where, buttons, [&](Canvas& canvas) {
         if (tracking) {
             // A further button during a gesture is one more step of it.
-            if (!tracking->trackMouse(canvas, where)) tracking = nullptr;
+            const LifeToken self = lifeToken();
+            Widget* widget = tracking;
+            const bool goesOn = widget->trackMouse(canvas, where);
+            if (self && !goesOn && tracking == widget) tracking = nullptr;
             return;
         }
-        mouseDown(canvas, where);
+        Widget* target = childAt(where);
+        if (!target) {
+            lastPress.widget = nullptr;
+            return;
+        }
+        if (pairsWithLastPress(target, where, buttons, timed, time) && target->doubleClick(canvas, where)) return;
+        target->mouseDown(canvas, where);
     });
+}
+
+bool EditorWindow::pairsWithLastPress(Widget* target, PixelPoint where, MouseButtons buttons, bool timed,
+                                      std::uint32_t time) {
+    if (!timed || buttons != kMouseLeft) {
+        lastPress.widget = nullptr;
+        return false;
+    }
+    const bool pairs = lastPress.widget == target && time - lastPress.time < kDoubleClickMilliseconds &&
+                       std::abs(where.x - lastPress.where.x) <= kDoubleClickDistance &&
+                       std::abs(where.y - lastPress.where.y) <= kDoubleClickDistance;
+    // A third press starts afresh rather than making a second double-click.
+    lastPress = pairs ? LastPress{} : LastPress{target, where, time};
+    return pairs;
 }
 
 void EditorWindow::pointerMoved(PixelPoint where, MouseButtons buttons) {
     withPointerEvent(where, buttons, [&](Canvas& canvas) {
-        if (tracking && !tracking->trackMouse(canvas, where)) tracking = nullptr;
+        if (!tracking) return;
+        const LifeToken self = lifeToken();
+        Widget* widget = tracking;
+        const bool goesOn = widget->trackMouse(canvas, where);
+        if (self && !goesOn && tracking == widget) tracking = nullptr;
     });
 }
 
 void EditorWindow::pointerUp(PixelPoint where, MouseButtons buttons) { pointerMoved(where, buttons); }
+
+void EditorWindow::pointerWheel(PixelPoint where, MouseButtons buttons, float notches) {
+    withPointerEvent(where, buttons, [&](Canvas& canvas) {
+        if (tracking) return;  // a drag in progress owns the value
+        if (Widget* target = childAt(where)) target->mouseWheel(canvas, where, notches);
+    });
+}
 
 bool EditorWindow::dropFiles(const char* const* names, int count, PixelPoint where) {
     if (!names || count <= 0) return false;
@@ -208,9 +277,19 @@ bool EditorWindow::dropFiles(const char* const* names, int count, PixelPoint whe
 }
 
 void EditorWindow::beginTracking(Widget* widget) {
-    if (tracking && tracking != widget) endTracking(true);
+    if (tracking && tracking != widget) {
+        const LifeToken self = lifeToken();
+        endTracking(true);
+        if (!self) return;
+    }
     tracking = hasChild(widget) ? widget : nullptr;
 }
+
+void EditorWindow::releaseTracking(Widget* widget) {
+    if (tracking == widget) tracking = nullptr;
+}
+
+void EditorWindow::endGesture() { endTracking(true); }
 
 void EditorWindow::endTracking(bool cancelled) {
     Widget* w = std::exchange(tracking, nullptr);
@@ -247,6 +326,13 @@ void EditorWindow::presentDrawing() {
 void EditorWindow::processPendingEvents() { x11::pumpEvents(); }
 
 bool EditorWindow::dispatchOnePaint() { return x11::dispatchOnePaint(); }
+
+bool EditorWindow::showsIn(void* parent) const {
+    const auto wanted = static_cast<NativeWindow>(reinterpret_cast<std::uintptr_t>(parent));
+    if (!open || wanted != parentHandle) return false;
+    if (!parentHandle) return true;  // headless
+    return native && x11::stillExists(native);
+}
 
 void EditorWindow::nativeWindowDestroyed() {
     open = false;

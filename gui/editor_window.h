@@ -53,19 +53,40 @@ public:
     // Pointer input: from the window's X events, or synthesized by a caller
     // (headless use, tests). buttons is the MouseButtons state with the event
     // applied (a press includes its button, a release no longer does).
+    // A press with the time of its event (milliseconds, any clock that only
+    // wraps) may be the second of a double-click; one without never is.
     void pointerDown(PixelPoint where, MouseButtons buttons);
+    void pointerDown(PixelPoint where, MouseButtons buttons, std::uint32_t time);
     void pointerMoved(PixelPoint where, MouseButtons buttons);
     void pointerUp(PixelPoint where, MouseButtons buttons);
+    // Wheel notches at where, positive away from the user; buttons as above.
+    void pointerWheel(PixelPoint where, MouseButtons buttons, float notches);
     // Files dropped at where (window coordinates); what acceptDrop answered.
     bool dropFiles(const char* const* names, int count, PixelPoint where);
-    // A widget's mouseDown asks for the rest of the gesture.
+    // Whether a widget under where takes dropped files (a drag's answer).
+    bool acceptsDropAt(PixelPoint where) const;
+    // A widget's gesture (a drag, a wheel step) starts: the window routes the
+    // rest of the pointer events to it and ends it if the window goes away.
     void beginTracking(Widget* widget);
+    // The widget ended its gesture itself.
+    void releaseTracking(Widget* widget);
+    // Ends the gesture in progress, with the widget's cancelTracking (a fader
+    // tells the host the edit ends, and the host may close the editor there).
+    void endGesture();
     Widget* trackingWidget() const { return tracking; }
+
+    // Two presses make a double-click within this time and distance.
+    static constexpr std::uint32_t kDoubleClickMilliseconds = 400;
+    static constexpr std::int32_t kDoubleClickDistance = 4;
 
     // Buttons and pointer position: the current event's while one is being
     // handled, else the X pointer (native) or the last synthesized input.
     MouseButtons pointerButtons() const;
     PixelPoint pointerPosition() const;
+
+    // Whether an editor opened with parent finds its window here already:
+    // the same parent, and the native window still alive in it.
+    bool showsIn(void* parent) const;
 
     GuiEditor* getEditor() const { return editor; }
     void detachEditor() { editor = nullptr; }
@@ -97,6 +118,10 @@ private:
     // Runs one pointer event: sets the state Canvas reads while it is handled.
     template <typename Fn>
     void withPointerEvent(PixelPoint where, MouseButtons buttons, Fn&& handle);
+    void press(PixelPoint where, MouseButtons buttons, bool timed, std::uint32_t time);
+    // Whether a press is the second of a double-click; remembers it otherwise.
+    bool pairsWithLastPress(Widget* target, PixelPoint where, MouseButtons buttons, bool timed, std::uint32_t time);
+    Widget* childAt(PixelPoint where) const;
     void endTracking(bool cancelled);
 
     GuiEditor* editor;
@@ -116,4 +141,10 @@ private:
     bool inEvent = false;
     PointerEvent currentEvent;
     PointerEvent lastSynthesized;
+    // The last plain left press, which a second one may pair with.
+    struct LastPress {
+        Widget* widget = nullptr;
+        PixelPoint where{};
+        std::uint32_t time = 0;
+    } lastPress;
 };

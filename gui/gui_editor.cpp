@@ -52,7 +52,11 @@ VstIntPtr GuiEditor::openView(void* parent) {
 void GuiEditor::onIdle() {
     if (inIdle) return;
     // Hosts that only call idle still get the window painted and clicked.
-    if (window) EditorWindow::processPendingEvents();
+    if (window) {
+        const LifeToken self = lifeToken();
+        EditorWindow::processPendingEvents();
+        if (!self) return;  // an event's handler told the host, which closed the effect
+    }
     if (refreshRequested) {
         refreshRequested = 0;
         refresh();
@@ -90,9 +94,21 @@ void GuiEditor::idleWhileTracking() {
     if (full) {
         EditorWindow::dispatchOnePaint();
         lastFullIdle = now;
-        if (effect) effect->hostIdle();
+        if (effect) {
+            const LifeToken self = lifeToken();
+            effect->hostIdle();
+            if (!self) return;  // the host closed the effect from its idle
+        }
     }
     inIdle = false;
+}
+
+bool GuiEditor::keepsOpenWindow(void* parent) {
+    if (!window) return false;
+    if (window->showsIn(parent)) return true;
+    // Another parent, or X destroyed the window with the old one.
+    closeView();
+    return false;
 }
 
 void GuiEditor::beginEdit(std::int32_t tag) {

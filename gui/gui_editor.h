@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "editor_base.h"
+#include "lifetime.h"
 
 class EditorWindow;
 
@@ -45,6 +46,8 @@ public:
     virtual void endEdit(std::int32_t tag);
 
     EditorWindow* getWindow() const { return window; }
+    // Goes dead when the editor is destroyed (with its effect).
+    LifeToken lifeToken() const { return lifetime.token(); }
     const ERect& getEditorRect() const { return editorRect; }
     bool isInIdle() const { return inIdle; }
     bool isRefreshRequested() const { return refreshRequested != 0; }
@@ -59,6 +62,13 @@ protected:
     std::uint32_t lastFullIdle;
     bool inIdle = false;
 
+    // For a plug-in editor's openView: whether the window it has open already
+    // is the one to keep (the same parent, still alive). Another one is closed
+    // here so that a new one can be made; check lifeToken() afterwards (the
+    // close may end a drag, and the host may close the effect when told).
+    bool keepsOpenWindow(void* parent);
+
 private:
     IdleClock* clock;
+    Lifetime lifetime;
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "editor_window.h"
 #include "effect_base.h"
@@ -19,6 +20,8 @@ SkinnedEditor::SkinnedEditor(EffectBase* owner, const EditorLayout& editorLayout
 }
 
 SkinnedEditor::~SkinnedEditor() {
+    // The effect is going away: a drag still open ends without telling the host.
+    if (window) window->detachEditor();
     closeView();
     if (background) background->release();
 }
@@ -31,7 +34,10 @@ SkinBitmap* SkinnedEditor::bitmap(std::int32_t number) const {
 }
 
 VstIntPtr SkinnedEditor::openView(void* parent) {
-    if (window) return 1;
+    const LifeToken self = lifeToken();
+    if (keepsOpenWindow(parent)) return 1;
+    if (!self) return 0;
+    if (window) return 1;  // the host opened it again while the old one closed
     GuiEditor::openView(parent);
     for (std::size_t i = 0; i < layout.bitmaps.size() && i < kMaxBitmaps; ++i)
         if (!loaded[i]) loaded[i] = new (std::nothrow) SkinBitmap(layout.bitmaps[i]);
@@ -97,10 +103,16 @@ ValueControl* SkinnedEditor::makeControl(const ControlSpec& s) {
 }
 
 void SkinnedEditor::closeView() {
+    if (window) {
+        // A drag in progress ends first, while the host can still hear of it;
+        // it may close the editor, or the effect, from inside.
+        const LifeToken self = lifeToken();
+        window->endGesture();
+        if (!self) return;
+    }
     controlsLive.store(false);
     while (callsInFlight.load() != 0) std::this_thread::yield();
-    delete window;  // and every control with it
-    window = nullptr;
+    delete std::exchange(window, nullptr);  // and every control with it
     for (ValueControl*& c : controls) c = nullptr;
     releaseBitmaps();
 }
@@ -136,7 +148,11 @@ void SkinnedEditor::parameterChanged(VstInt32 index, float) {
 void SkinnedEditor::valueChanged(Canvas& canvas, ValueControl* control) {
     if (!control) return;
     const std::int32_t tag = control->getTag();
-    if (layout.automated & parameterBit(tag)) effect->setParameterAndAutomate(tag, control->getValue());
+    if (layout.automated & parameterBit(tag)) {
+        const LifeToken alive = control->lifeToken();
+        effect->setParameterAndAutomate(tag, control->getValue());
+        if (!alive) return;  // the host closed the editor, or the effect, when told
+    }
     control->redrawIfDirty(canvas);
 }
 

@@ -14,6 +14,7 @@ void Widget::redrawIfDirty(Canvas& canvas) {
 }
 
 bool Widget::acceptDrop(const char* const*, int, int, PixelPoint) { return false; }
+bool Widget::acceptsDrops() const { return false; }
 void Widget::focusLost(Canvas&) {}
 void Widget::focusGained(Canvas&) {}
 bool Widget::needsRedraw() const { return dirty; }
@@ -27,3 +28,5 @@ bool Widget::isTransparent() const { return transparent; }
 void Widget::setOwner(EditorWindow* window) { owner = window; }
 bool Widget::trackMouse(Canvas&, PixelPoint) { return false; }
 void Widget::cancelTracking() {}
+bool Widget::doubleClick(Canvas&, PixelPoint) { return false; }
+bool Widget::mouseWheel(Canvas&, PixelPoint, float) { return false; }

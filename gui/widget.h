@@ -4,6 +4,7 @@
 
 #include "canvas.h"
 #include "geometry.h"
+#include "lifetime.h"
 
 class EditorWindow;
 
@@ -20,6 +21,9 @@ public:
     virtual void redrawIfDirty(Canvas& canvas);
     // Files dropped on the widget (kind 0: file names); true when taken.
     virtual bool acceptDrop(const char* const* items, int count, int kind, PixelPoint where);
+    // Whether acceptDrop may take files: a drag over the widget is answered
+    // with it before the names are known.
+    virtual bool acceptsDrops() const;
     virtual void focusLost(Canvas& canvas);
     virtual void focusGained(Canvas& canvas);
     virtual bool needsRedraw() const;
@@ -39,6 +43,17 @@ public:
     virtual bool trackMouse(Canvas& canvas, PixelPoint where);
     // The gesture ends without its final event (the window or widget goes away).
     virtual void cancelTracking();
+    // The second press of a double-click, instead of a mouseDown; false
+    // leaves it to mouseDown.
+    virtual bool doubleClick(Canvas& canvas, PixelPoint where);
+    // Wheel notches over the widget, positive away from the user (up);
+    // modifiers through canvas.pollMouseButtons(). True when used.
+    virtual bool mouseWheel(Canvas& canvas, PixelPoint where, float notches);
+
+    // Goes dead when the widget is destroyed. A handler that calls out
+    // (a listener, the host) checks it afterwards before touching the widget
+    // again; so does a loop that tracks a drag step by step.
+    LifeToken lifeToken() const { return lifetime.token(); }
 
     const PixelRect& getBounds() const { return bounds; }
     EditorWindow* getOwner() const { return owner; }
@@ -50,4 +65,5 @@ protected:
     bool dirty = false;
     bool mouseEnabled = true;
     bool transparent = false;
+    Lifetime lifetime;
 };

@@ -39,20 +39,25 @@ public:
 
     // The drag in progress over this window (XDND).
     Window dragSource = 0;
-    bool dragHasUris = false;
+    long dragVersion = 0;
+    bool dragHasUris = false;   // a version we speak, offering file names
+    bool dragAccepted = false;  // what the last status answered
     bool dropPending = false;
     PixelPoint dragWhere{};
 };
 
 namespace {
 
+// The XDND versions we speak: we announce the newest; sources announcing
+// another are answered "not accepted" until they leave.
 constexpr long kXdndVersion = 5;
+constexpr long kOldestXdndVersion = 3;
 // Drops larger than this are refused rather than read.
 constexpr long kMaxDropLongs = 1L << 20;
 
 struct Atoms {
     Atom xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop, xdndFinished, xdndSelection,
-        xdndTypeList, xdndActionMove, xdndActionCopy, uriList, dropProperty;
+        xdndTypeList, xdndActionCopy, uriList, dropProperty;
 };
 
 // The module's connection and its windows.
@@ -128,7 +133,6 @@ bool acquireConnection() {
         a.xdndFinished = intern("XdndFinished");
         a.xdndSelection = intern("XdndSelection");
         a.xdndTypeList = intern("XdndTypeList");
-        a.xdndActionMove = intern("XdndActionMove");
         a.xdndActionCopy = intern("XdndActionCopy");
         a.uriList = intern("text/uri-list");
         a.dropProperty = intern("MARVEX_DROP");
@@ -165,8 +169,15 @@ MouseButtons buttonBit(unsigned int button) {
         case Button1: return kMouseLeft;
         case Button2: return kMouseMiddle;
         case Button3: return kMouseRight;
-        default: return 0;  // wheel and extra buttons are not handled
+        default: return 0;  // the wheel and extra buttons
     }
+}
+
+// Notches of a wheel press: buttons 4 and 5 are the vertical wheel.
+float wheelNotches(unsigned int button) {
+    if (button == Button4) return 1.0f;
+    if (button == Button5) return -1.0f;
+    return 0.0f;
 }
 
 unsigned long scaleToMask(std::uint32_t channel, unsigned long mask) {
@@ -297,15 +308,23 @@ void sendClientMessage(Display* d, Window to, Atom type, long l0, long l1, long 
     XSendEvent(d, to, False, NoEventMask, &event);
 }
 
+void endDrag(WindowSurface& w) {
+    w.dragSource = 0;
+    w.dragVersion = 0;
+    w.dragHasUris = false;
+    w.dragAccepted = false;
+    w.dropPending = false;
+}
+
 void finishDrop(WindowSurface& w, Display* d, bool accepted) {
     // A drop taken is reported as a copy: the editor only reads the names,
-    // and a "move" could make the source delete its files.
+    // and a "move" could make the source delete its files. Before version 5
+    // the message carries no result, and those fields stay 0.
+    const bool result = accepted && w.dragVersion >= 5;
     if (w.dragSource)
-        sendClientMessage(d, w.dragSource, connection.atoms.xdndFinished, static_cast<long>(w.window),
-                          accepted ? 1 : 0, accepted ? static_cast<long>(connection.atoms.xdndActionCopy) : 0, 0, 0);
-    w.dragSource = 0;
-    w.dragHasUris = false;
-    w.dropPending = false;
+        sendClientMessage(d, w.dragSource, connection.atoms.xdndFinished, static_cast<long>(w.window), result ? 1 : 0,
+                          result ? static_cast<long>(connection.atoms.xdndActionCopy) : 0, 0, 0);
+    endDrag(w);
 }
 
 bool sourceOffersUris(Display* d, const XClientMessageEvent& enter) {
@@ -335,9 +354,10 @@ void handleClientMessage(WindowSurface& w, Display* d, const XClientMessageEvent
     const Atoms& a = connection.atoms;
     const auto source = static_cast<Window>(m.data.l[0]);
     if (m.message_type == a.xdndEnter) {
+        endDrag(w);
         w.dragSource = source;
-        w.dragHasUris = sourceOffersUris(d, m);
-        w.dropPending = false;
+        w.dragVersion = (m.data.l[1] >> 24) & 0xFF;
+        w.dragHasUris = w.dragVersion >= kOldestXdndVersion && w.dragVersion <= kXdndVersion && sourceOffersUris(d, m);
     } else if (m.message_type == a.xdndPosition) {
         if (w.dragSource != source) return;
         const int rootX = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF);
@@ -348,18 +368,18 @@ void handleClientMessage(WindowSurface& w, Display* d, const XClientMessageEvent
             ErrorTrap trap(d);
             if (XTranslateCoordinates(d, w.root, w.window, rootX, rootY, &x, &y, &child)) w.dragWhere = {x, y};
         }
-        // The whole window answers alike: ask for every position, offer a move.
-        sendClientMessage(d, source, a.xdndStatus, static_cast<long>(w.window), w.dragHasUris ? 3 : 2, 0, 0,
-                          w.dragHasUris ? static_cast<long>(a.xdndActionMove) : 0);
+        // Only a widget that takes files accepts them, and as a copy: we read
+        // the names and leave the files where they are. The answer depends on
+        // the position, so the source is asked for every one.
+        w.dragAccepted = w.dragHasUris && w.owner->acceptsDropAt(w.dragWhere);
+        sendClientMessage(d, source, a.xdndStatus, static_cast<long>(w.window), w.dragAccepted ? 3 : 2, 0, 0,
+                          w.dragAccepted ? static_cast<long>(a.xdndActionCopy) : 0);
     } else if (m.message_type == a.xdndLeave) {
-        if (w.dragSource == source) {
-            w.dragSource = 0;
-            w.dragHasUris = false;
-            w.dropPending = false;
-        }
+        if (w.dragSource == source) endDrag(w);
     } else if (m.message_type == a.xdndDrop) {
         if (w.dragSource != source) return;
-        if (!w.dragHasUris) {
+        // The drop lands where the last status answered; a "no" there stays a no.
+        if (!w.dragAccepted) {
             finishDrop(w, d, false);
             return;
         }
@@ -410,12 +430,19 @@ void dispatch(XEvent& event) {
         case ButtonPress:
         case ButtonRelease: {
             w = findWindow(event.xbutton.window);
-            const MouseButtons bit = buttonBit(event.xbutton.button);
-            if (!w || !bit) break;
+            if (!w) break;
             const MouseButtons held = buttonsFromState(event.xbutton.state);
             const PixelPoint where{event.xbutton.x, event.xbutton.y};
+            const float notches = wheelNotches(event.xbutton.button);
+            if (notches != 0.0f) {
+                // One press per notch; its release means nothing.
+                if (event.type == ButtonPress) w->owner->pointerWheel(where, held, notches);
+                break;
+            }
+            const MouseButtons bit = buttonBit(event.xbutton.button);
+            if (!bit) break;
             if (event.type == ButtonPress)
-                w->owner->pointerDown(where, held | bit);
+                w->owner->pointerDown(where, held | bit, static_cast<std::uint32_t>(event.xbutton.time));
             else
                 w->owner->pointerUp(where, held & ~bit);
             break;
@@ -623,6 +650,15 @@ void setDropAware(WindowSurface* w, bool aware) {
     } else {
         XDeleteProperty(d, w->window, connection.atoms.xdndAware);
     }
+}
+
+bool stillExists(const WindowSurface* w) {
+    if (!w || !w->alive) return false;
+    Display* d = connection.display;
+    XWindowAttributes attributes{};
+    ErrorTrap trap(d);
+    const Status found = XGetWindowAttributes(d, w->window, &attributes);
+    return trap.finish() && found != 0;
 }
 
 bool queryPointer(const WindowSurface* w, PixelPoint& where, MouseButtons& buttons) {

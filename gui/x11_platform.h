@@ -29,6 +29,9 @@ NativeWindow handleOf(const WindowSurface* window);
 void present(WindowSurface* window, PixelRect area);
 // Advertises (or withdraws) the window as an XDND drop target.
 void setDropAware(WindowSurface* window, bool aware);
+// Asks the server whether the window still exists (its parent may have been
+// destroyed, and the event saying so not yet handled).
+bool stillExists(const WindowSurface* window);
 // The pointer in window coordinates and the buttons and modifiers held.
 bool queryPointer(const WindowSurface* window, PixelPoint& where, MouseButtons& buttons);
 // Handles every pending event of the module's connection.

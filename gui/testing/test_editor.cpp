@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "editor_window.h"
 #include "effect_base.h"
@@ -25,11 +26,15 @@ TestEditor::TestEditor(TestEffect* owner) : GuiEditor(owner), background(new (st
 }
 
 TestEditor::~TestEditor() {
+    if (window) window->detachEditor();  // the effect is going away: tell the host nothing
     closeView();
     if (background) background->release();
 }
 
 VstIntPtr TestEditor::openView(void* parent) {
+    const LifeToken self = lifeToken();
+    if (keepsOpenWindow(parent)) return 1;
+    if (!self) return 0;
     if (window) return 1;
     GuiEditor::openView(parent);
     for (int i = 0; i < 7; ++i)
@@ -85,8 +90,12 @@ VstIntPtr TestEditor::openView(void* parent) {
 }
 
 void TestEditor::closeView() {
-    delete window;
-    window = nullptr;
+    if (window) {
+        const LifeToken self = lifeToken();
+        window->endGesture();  // the host hears the end of a drag, and may close us there
+        if (!self) return;
+    }
+    delete std::exchange(window, nullptr);
     level = nullptr;
     pan = nullptr;
     toggle = nullptr;
@@ -123,6 +132,10 @@ void TestEditor::parameterChanged(VstInt32 index, float) {
 void TestEditor::valueChanged(Canvas& canvas, ValueControl* control) {
     if (!control) return;
     const VstInt32 tag = control->getTag();
-    if (tag >= 0 && tag < kNumParams) effect->setParameterAndAutomate(tag, control->getValue());
+    if (tag >= 0 && tag < kNumParams) {
+        const LifeToken alive = control->lifeToken();
+        effect->setParameterAndAutomate(tag, control->getValue());
+        if (!alive) return;
+    }
     control->redrawIfDirty(canvas);
 }

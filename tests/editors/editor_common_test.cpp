@@ -205,6 +205,43 @@ TEST_P(EditorCommon, HostAutomationOnAnotherThreadRacesSafelyWithOpenAndClose) {
     automation.join();
 }
 
+TEST_P(EditorCommon, TheHostMayCloseTheEditorOrTheEffectFromInsideAnyCallbackOfADragOrAClick) {
+    const EditorCase& c = GetParam();
+    struct FarClock : IdleClock {  // every drag step gives the host its idle
+        std::uint32_t t = 0;
+        std::uint32_t now() override { return t += 1000; }
+        void sleep(std::uint32_t) override {}
+    };
+    for (const VstInt32 request : {effEditClose, effClose}) {
+        for (const VstInt32 trigger : {audioMasterBeginEdit, audioMasterAutomate, audioMasterIdle, audioMasterEndEdit}) {
+            SCOPED_TRACE("request " + std::to_string(request) + " at callback " + std::to_string(trigger));
+            hostCalls().clear();
+            EffectBase* subject = c.make().release();  // an effClose deletes it
+            SkinnedEditor& editor = openHeadless(*subject);
+            FarClock clock;
+            editor.setIdleClock(&clock);
+            closeRequest() = {trigger, request, subject->getAeffect()};
+            // Once closed, nothing of the editor (or the effect) may be touched.
+            const auto window = [&]() -> EditorWindow* {
+                if (closeRequest().closed && request == effClose) return nullptr;
+                return editor.getWindow();
+            };
+            const PixelRect r = editor.getLayout().controls[c.dragFader].rect;
+            const int x = (r.left + r.right) / 2;
+            window()->pointerDown({x, r.bottom - 1}, kMouseLeft);
+            if (window()) window()->pointerMoved({x, r.top}, kMouseLeft);
+            if (window()) window()->pointerUp({x, r.top}, 0);
+            if (window()) click(editor, c.monoSwitch);
+            EXPECT_TRUE(closeRequest().closed);
+            EXPECT_EQ(callsOf(audioMasterBeginEdit).size(), callsOf(audioMasterEndEdit).size());
+            EXPECT_EQ(hostCalls().size(), closeRequest().callsAtClose) << "a call after the close";
+            const bool effectClosed = request == effClose && closeRequest().closed;
+            closeRequest() = {};
+            if (!effectClosed) dispatch(*subject, effClose);
+        }
+    }
+}
+
 namespace {
 
 class RealWindow {
@@ -233,6 +270,12 @@ public:
     void moveTo(PixelPoint p) { XTestFakeMotionEvent(host, -1, p.x, p.y, 0); }
     void button(bool down) {
         XTestFakeButtonEvent(host, 1, down ? True : False, 0);
+        XSync(host, False);
+    }
+    // One notch: button 4 turns the wheel up, 5 down.
+    void wheel(unsigned notch) {
+        XTestFakeButtonEvent(host, notch, True, 0);
+        XTestFakeButtonEvent(host, notch, False, 0);
         XSync(host, False);
     }
 
@@ -325,6 +368,27 @@ TEST_P(EditorCommon, InARealWindowAFaderDragAndAMonoClickReachTheHostAndTheEffec
     EXPECT_FLOAT_EQ(effect->getParameter(mono.tag), 1.0f);
     EXPECT_FLOAT_EQ(editor.control(c.monoSwitch)->getValue(), 1.0f);
     EXPECT_TRUE(callsOf(audioMasterBeginEdit).empty());  // a click is no gesture
+
+    // One wheel notch down from the top, reported like a drag; then a
+    // double-click: the first click takes the fader to the pointer, the
+    // second resets it to its default.
+    hostCalls().clear();
+    x.moveTo({cx, origin.y + fader.rect.bottom - fader.rect.height() / 4});
+    x.wheel(5);
+    ASSERT_TRUE(idleUntil(*effect, [] { return !callsOf(audioMasterEndEdit).empty(); }));
+    ASSERT_EQ(hostCalls().size(), 3u);
+    EXPECT_EQ(hostCalls()[0].opcode, audioMasterBeginEdit);
+    EXPECT_EQ(hostCalls()[1].opcode, audioMasterAutomate);
+    EXPECT_FLOAT_EQ(hostCalls()[1].opt, 0.98f);
+    hostCalls().clear();
+    x.button(true);
+    x.button(false);
+    x.button(true);
+    x.button(false);
+    ASSERT_TRUE(idleUntil(*effect, [] { return callsOf(audioMasterAutomate).size() == 2; }));
+    EXPECT_EQ(callsOf(audioMasterBeginEdit).size(), 1u);  // the first click's drag only
+    EXPECT_EQ(hostCalls().back().opcode, audioMasterAutomate);
+    EXPECT_FLOAT_EQ(hostCalls().back().opt, fader.defaultValue);
 
     // What the window shows on the screen is what the controls drew.
     for (int i = 0; i < 5; ++i) dispatch(*effect, effEditIdle);

@@ -18,9 +18,20 @@ std::vector<HostCall>& hostCalls() {
     return calls;
 }
 
+CloseRequest& closeRequest() {
+    static CloseRequest request;
+    return request;
+}
+
 VstIntPtr VSTCALLBACK recordingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
     if (opcode == audioMasterVersion) return 2400;
     if (opcode != audioMasterIdle) hostCalls().push_back({opcode, index, opt});
+    CloseRequest& close = closeRequest();
+    if (opcode == close.trigger && close.target && !close.closed) {
+        close.closed = true;
+        close.target->dispatcher(close.target, close.request, 0, 0, nullptr, 0.0f);
+        close.callsAtClose = hostCalls().size();
+    }
     return 0;
 }
 

@@ -27,6 +27,18 @@ VstIntPtr VSTCALLBACK recordingHost(AEffect* effect, VstInt32 opcode, VstInt32 i
                                     float opt);
 std::vector<HostCall> callsOf(VstInt32 opcode);
 
+// When asked, the recording host answers one callback by closing the editor
+// or the whole effect, as hosts do when the user closes the plug-in's window
+// while they handle their own events.
+struct CloseRequest {
+    VstInt32 trigger = -1;            // the callback answered by closing
+    VstInt32 request = effEditClose;  // or effClose
+    AEffect* target = nullptr;
+    bool closed = false;
+    std::size_t callsAtClose = 0;     // hostCalls() when the close returned
+};
+CloseRequest& closeRequest();
+
 VstIntPtr dispatch(EffectBase& effect, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                    void* ptr = nullptr, float opt = 0.0f);
 

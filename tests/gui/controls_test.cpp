@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "controls.h"
 #include "gui_editor.h"
@@ -329,4 +330,74 @@ TEST_F(Controls, NeedsRedrawFollowsValueAndFlag) {
     d->setNeedsRedraw(true);
     EXPECT_FLOAT_EQ(d->getLastDrawnValue(), 0.0f);
     EXPECT_TRUE(d->needsRedraw());
+}
+
+TEST_F(Controls, AWheelNotchMovesAFaderByAFiftiethOrWithShiftAFiveHundredthAsOneGesture) {
+    auto* f = add(new VerticalFader(kVertical, &listener, 4, 20, 110, bitmap(902), nullptr, {0, 0}, FaderOriginBottom));
+    f->setValue(0.5f);
+    window->pointerWheel({20, 60}, 0, 1.0f);
+    EXPECT_FLOAT_EQ(f->getValue(), 0.52f);
+    window->pointerWheel({20, 60}, kMouseShift, -1.0f);
+    EXPECT_FLOAT_EQ(f->getValue(), 0.518f);
+    window->pointerWheel({20, 60}, 0, -3.0f);  // a fast wheel reports several notches at once
+    EXPECT_FLOAT_EQ(f->getValue(), 0.458f);
+    EXPECT_EQ(listener.values.size(), 3u);
+    EXPECT_EQ(hostOpcodes(), (std::vector<VstInt32>{audioMasterBeginEdit, audioMasterEndEdit, audioMasterBeginEdit,
+                                                    audioMasterEndEdit, audioMasterBeginEdit, audioMasterEndEdit}));
+    EXPECT_EQ(window->trackingWidget(), nullptr);
+
+    f->setValue(0.99f);
+    window->pointerWheel({20, 60}, 0, 1.0f);
+    EXPECT_FLOAT_EQ(f->getValue(), 1.0f);  // clamped
+    hostCalls().clear();
+    window->pointerWheel({20, 60}, 0, 1.0f);  // at the end already: nothing to report
+    EXPECT_TRUE(hostCalls().empty());
+
+    // The wheel leaves a drag alone, and a widget that takes no wheel ignores it.
+    press(*window, {20, 69});
+    window->pointerWheel({20, 69}, kMouseLeft, 1.0f);
+    EXPECT_FLOAT_EQ(f->getValue(), 0.5f);
+    release(*window, {20, 69});
+    auto* t = add(new ToggleButton({100, 0, 120, 12}, &listener, 6, bitmap(905)));
+    window->pointerWheel({105, 5}, 0, 1.0f);
+    EXPECT_FLOAT_EQ(t->getValue(), 0.0f);
+}
+
+TEST_F(Controls, ADoubleClickResetsAFaderToItsDefaultWithoutAGesture) {
+    auto* f = add(new VerticalFader(kVertical, &listener, 4, 20, 110, bitmap(902), nullptr, {0, 0}, FaderOriginBottom));
+    f->setDefaultValue(0.3f);
+    const auto click = [&](PixelPoint p, std::uint32_t time) {
+        window->pointerDown(p, kMouseLeft, time);
+        release(*window, p);
+    };
+    click({20, 69}, 1000);  // jumps to the click: 0.5
+    hostCalls().clear();
+    click({22, 72}, 1399);  // within 400 ms and 4 pixels
+    EXPECT_FLOAT_EQ(f->getValue(), 0.3f);
+    EXPECT_TRUE(hostCalls().empty());  // a reset, like Control-click: no begin or end
+    click({20, 69}, 1500);              // a third click starts afresh: a drag again
+    EXPECT_FLOAT_EQ(f->getValue(), 0.5f);
+    EXPECT_EQ(countOpcode(audioMasterBeginEdit), 1);
+
+    std::uint32_t time = 2000;
+    for (const auto& [second, delay] : {std::pair{PixelPoint{20, 74}, 100u},  // 5 pixels away
+                                        std::pair{PixelPoint{20, 69}, 400u}}) {  // 400 ms later
+        click({20, 69}, time);
+        click(second, time + delay);
+        EXPECT_GT(f->getValue(), 0.4f);  // dragged, not reset
+        time += 10000;
+    }
+    // Presses without their event's time never pair.
+    press(*window, {20, 69});
+    release(*window, {20, 69});
+    press(*window, {20, 69});
+    release(*window, {20, 69});
+    EXPECT_FLOAT_EQ(f->getValue(), 0.5f);
+
+    // A switch takes a double-click as two clicks.
+    auto* t = add(new ToggleButton({100, 0, 120, 12}, &listener, 6, bitmap(905)));
+    click({105, 5}, 20000);
+    click({105, 5}, 20100);
+    EXPECT_FLOAT_EQ(t->getValue(), 0.0f);
+    EXPECT_EQ(listener.values.back(), 0.0f);
 }

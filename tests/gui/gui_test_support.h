@@ -28,6 +28,35 @@ inline VstIntPtr VSTCALLBACK recordingHost(AEffect*, VstInt32 opcode, VstInt32 i
     return 0;
 }
 
+// A host that answers one callback by closing the editor or the whole effect,
+// as hosts do when the user closes the plug-in's window while they handle
+// their own events.
+struct HostCloser {
+    VstInt32 trigger = -1;            // the callback answered by closing
+    VstInt32 request = effEditClose;  // or effClose
+    AEffect* target = nullptr;
+    bool closed = false;
+    std::size_t callsAtClose = 0;     // host calls recorded when the close returned
+    bool effectGone() const { return closed && request == effClose; }
+};
+
+inline HostCloser& hostCloser() {
+    static HostCloser closer;
+    return closer;
+}
+
+inline VstIntPtr VSTCALLBACK closingHost(AEffect* a, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                         float opt) {
+    const VstIntPtr answer = recordingHost(a, opcode, index, value, ptr, opt);
+    HostCloser& c = hostCloser();
+    if (opcode == c.trigger && !c.closed && c.target) {
+        c.closed = true;
+        c.target->dispatcher(c.target, c.request, 0, 0, nullptr, 0.0f);
+        c.callsAtClose = hostCalls().size();
+    }
+    return answer;
+}
+
 inline std::vector<VstInt32> hostOpcodes() {
     std::vector<VstInt32> out;
     for (const HostCall& c : hostCalls()) out.push_back(c.opcode);

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 // clang-format on
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "editor_snapshot.h"
 #include "gui_test_support.h"
@@ -111,7 +113,8 @@ void* asParent(Window w) { return reinterpret_cast<void*>(static_cast<std::uintp
 // Files dropped on the widget, as names.
 class DropProbe : public Widget {
 public:
-    explicit DropProbe(std::vector<std::string>& sink) : Widget({0, 0, 160, 120}), names(sink) {}
+    explicit DropProbe(std::vector<std::string>& sink) : Widget({0, 0, 80, 60}), names(sink) {}
+    bool acceptsDrops() const override { return true; }
     bool acceptDrop(const char* const* items, int count, int kind, PixelPoint where) override {
         for (int i = 0; i < count; ++i) names.push_back(items[i]);
         at = where;
@@ -189,7 +192,7 @@ TEST_F(OnXvfb, RecordingHostDragsAFaderAndTheWindowMatchesTheHeadlessPicture) {
     XDestroyWindow(host, parent);
 }
 
-TEST_F(OnXvfb, FilesDroppedOverXdndArriveByNameWithLinksResolved) {
+TEST_F(OnXvfb, FilesDroppedOverXdndArriveByNameWithLinksResolvedWhereAWidgetTakesThem) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(testing::TempDir()) / ("marvex_drop_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -205,7 +208,7 @@ TEST_F(OnXvfb, FilesDroppedOverXdndArriveByNameWithLinksResolved) {
     dispatch(record, effEditOpen, 0, asParent(parent));
     auto& editor = dynamic_cast<TestEditor&>(*effect.editorObject());
     std::vector<std::string> dropped;
-    auto* probe = new DropProbe(dropped);
+    auto* probe = new DropProbe(dropped);  // takes files over its top-left quarter
     editor.getWindow()->addChild(probe);
     const auto target = static_cast<Window>(editor.getWindow()->getNativeHandle());
     dispatch(record, effEditIdle);
@@ -234,6 +237,7 @@ TEST_F(OnXvfb, FilesDroppedOverXdndArriveByNameWithLinksResolved) {
     };
     XEvent answer{};
     bool gotStatus = false, gotFinished = false;
+    int selectionRequests = 0;
     const auto serveSource = [&] {
         dispatch(record, effEditIdle);
         while (XPending(host)) {
@@ -246,6 +250,7 @@ TEST_F(OnXvfb, FilesDroppedOverXdndArriveByNameWithLinksResolved) {
                 gotFinished = true;
                 answer = e;
             } else if (e.type == SelectionRequest) {
+                ++selectionRequests;
                 const XSelectionRequestEvent& r = e.xselectionrequest;
                 XChangeProperty(host, r.requestor, r.property, uriList, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
@@ -262,24 +267,207 @@ TEST_F(OnXvfb, FilesDroppedOverXdndArriveByNameWithLinksResolved) {
         }
     };
     const PixelPoint origin = rootOf(target);
-    send("XdndEnter", 5L << 24, static_cast<long>(uriList), 0);
-    send("XdndPosition", 0, ((origin.x + 40L) << 16) | (origin.y + 30L), static_cast<long>(copy));
-    ASSERT_TRUE(idleUntil(serveSource, [&] { return gotStatus; }));
-    EXPECT_EQ(answer.xclient.data.l[1] & 1, 1);                       // accepted
-    EXPECT_EQ(static_cast<Atom>(answer.xclient.data.l[4]), move);  // over the whole window: move
-    send("XdndDrop", 0, CurrentTime, 0);
-    ASSERT_TRUE(idleUntil(serveSource, [&] { return gotFinished; }));
-    EXPECT_EQ(answer.xclient.data.l[1] & 1, 1);
-    EXPECT_EQ(static_cast<Atom>(answer.xclient.data.l[2]), copy);  // reported as a copy: nothing was moved
+    // Status: (accepted, action) for a position; a source offering a move is answered with a copy.
+    const auto position = [&](int x, int y, Atom action) {
+        gotStatus = false;
+        send("XdndPosition", 0, ((origin.x + x) << 16) | (origin.y + y), static_cast<long>(action));
+        EXPECT_TRUE(idleUntil(serveSource, [&] { return gotStatus; }));
+        return std::pair{answer.xclient.data.l[1] & 1, static_cast<Atom>(answer.xclient.data.l[4])};
+    };
+    // Finished: (accepted, action).
+    const auto drop = [&] {
+        gotFinished = false;
+        send("XdndDrop", 0, CurrentTime, 0);
+        EXPECT_TRUE(idleUntil(serveSource, [&] { return gotFinished; }));
+        return std::pair{answer.xclient.data.l[1] & 1, static_cast<Atom>(answer.xclient.data.l[2])};
+    };
+    const std::pair<long, Atom> refused{0, 0};
 
+    send("XdndEnter", 5L << 24, static_cast<long>(uriList), 0);
+    EXPECT_EQ(position(120, 90, copy), refused);  // over no widget that takes files
+    EXPECT_EQ(position(40, 30, copy), (std::pair<long, Atom>{1, copy}));
+    EXPECT_EQ(position(40, 30, move), (std::pair<long, Atom>{1, copy}));
+    EXPECT_EQ(drop(), (std::pair<long, Atom>{1, copy}));  // reported as a copy: nothing was moved
     const std::string resolved = fs::canonical(dir / "target.wav").string();
     EXPECT_EQ(dropped, (std::vector<std::string>{(dir / "take one.wav").string(), resolved}));
     EXPECT_EQ(probe->at, (PixelPoint{40, 30}));
+    EXPECT_EQ(selectionRequests, 1);
+
+    // Dropped where the status said no: refused without reading the files.
+    dropped.clear();
+    send("XdndEnter", 5L << 24, static_cast<long>(uriList), 0);
+    EXPECT_EQ(position(120, 90, copy), refused);
+    EXPECT_EQ(drop(), refused);
+    EXPECT_TRUE(dropped.empty());
+    EXPECT_EQ(selectionRequests, 1);
+
+    // Versions 3 and 4 are spoken (their finish carries no result); others are politely refused.
+    for (const long version : {2L, 3L, 4L, 6L}) {
+        SCOPED_TRACE(version);
+        dropped.clear();
+        send("XdndEnter", version << 24, static_cast<long>(uriList), 0);
+        const bool spoken = version == 3 || version == 4;
+        EXPECT_EQ(position(40, 30, copy), spoken ? (std::pair<long, Atom>{1, copy}) : refused);
+        EXPECT_EQ(drop(), refused);
+        EXPECT_EQ(dropped.size(), spoken ? 2u : 0u);
+    }
 
     dispatch(record, effEditClose);
     XDestroyWindow(host, source);
     XDestroyWindow(host, parent);
     fs::remove_all(dir);
+}
+
+// Plays the host that closes the editor or the effect from inside one of the
+// callbacks of a drag that XTest makes in a real window.
+TEST_F(OnXvfb, TheHostMayCloseTheEditorOrTheEffectFromInsideTheCallbacksOfARealDrag) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(host, &event, &error, &major, &minor));
+    struct FarClock : IdleClock {  // every drag step gives the host its idle
+        std::uint32_t t = 0;
+        std::uint32_t now() override { return t += 1000; }
+        void sleep(std::uint32_t) override {}
+    };
+    const Window parent = makeParent(30, 40, 200, 150);
+    for (const VstInt32 request : {effEditClose, effClose}) {
+        for (const VstInt32 trigger : {audioMasterBeginEdit, audioMasterAutomate, audioMasterIdle, audioMasterEndEdit}) {
+            SCOPED_TRACE("request " + std::to_string(request) + " at callback " + std::to_string(trigger));
+            hostCalls().clear();
+            auto* effect = new TestEffect(closingHost);  // an effClose deletes it
+            AEffect* record = effect->getAeffect();
+            ASSERT_EQ(dispatch(record, effEditOpen, 0, asParent(parent)), 1);
+            auto& editor = dynamic_cast<TestEditor&>(*effect->editorObject());
+            FarClock clock;
+            editor.setIdleClock(&clock);
+            EditorWindow& window = *editor.getWindow();
+            ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); }, [&] { return !window.isFirstPaintPending(); }));
+            const PixelPoint origin = rootOf(static_cast<Window>(window.getNativeHandle()));
+            hostCloser() = HostCloser{trigger, request, record};
+            XTestFakeMotionEvent(host, -1, origin.x + 30, origin.y + 64, 0);
+            XTestFakeButtonEvent(host, 1, True, 0);
+            XTestFakeMotionEvent(host, -1, origin.x + 30, origin.y + 74, 0);
+            XTestFakeMotionEvent(host, -1, origin.x + 30, origin.y + 84, 0);
+            XTestFakeButtonEvent(host, 1, False, 0);
+            XSync(host, False);
+            // The idle pumps the window's events, and the host closes in their handling.
+            EXPECT_TRUE(idleUntil([&] { if (!hostCloser().closed) dispatch(record, effEditIdle); },
+                                  [&] { return hostCloser().closed; }));
+            EXPECT_EQ(countOpcode(audioMasterBeginEdit), 1);
+            EXPECT_EQ(countOpcode(audioMasterEndEdit), 1);
+            EXPECT_EQ(hostCalls().size(), hostCloser().callsAtClose) << "a call after the close";
+            EXPECT_EQ(x11::openWindowCount(), 0);
+            const bool effectClosed = hostCloser().effectGone();
+            hostCloser() = HostCloser{};
+            if (!effectClosed) {
+                dispatch(record, effEditIdle);  // what X still has for the closed window goes nowhere
+                dispatch(record, effClose);
+            }
+        }
+    }
+    XDestroyWindow(host, parent);
+}
+
+TEST_F(OnXvfb, OpeningAgainInAnotherParentOrAfterTheParentDiedShowsAWorkingWindowThere) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(host, &event, &error, &major, &minor));
+    TestEffect effect(recordingHost);
+    AEffect* record = effect.getAeffect();
+    auto& editor = dynamic_cast<TestEditor&>(*effect.editorObject());
+    // The editor shows in parent: our window is its child, painted, and a click on the switch reaches the host.
+    const auto expectWorkingIn = [&](Window parent) {
+        const auto native = static_cast<Window>(editor.getWindow()->getNativeHandle());
+        ASSERT_NE(native, 0u);
+        Window root = 0, parentOfNative = 0, *children = nullptr;
+        unsigned count = 0;
+        ASSERT_NE(XQueryTree(host, native, &root, &parentOfNative, &children, &count), 0);
+        if (children) XFree(children);
+        EXPECT_EQ(parentOfNative, parent);
+        EXPECT_EQ(x11::openWindowCount(), 1);
+        ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); },
+                              [&] { return !editor.getWindow()->isFirstPaintPending(); }));
+        hostCalls().clear();
+        const float before = effect.getParameter(kSwitch);
+        const PixelPoint origin = rootOf(native);
+        XTestFakeMotionEvent(host, -1, origin.x + 65, origin.y + 45, 0);
+        XTestFakeButtonEvent(host, 1, True, 0);
+        XTestFakeButtonEvent(host, 1, False, 0);
+        XSync(host, False);
+        EXPECT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); }, [&] { return countOpcode(audioMasterAutomate) == 1; }));
+        EXPECT_NE(effect.getParameter(kSwitch), before);
+    };
+    const Window first = makeParent(0, 0, 200, 150);
+    const Window second = makeParent(220, 0, 200, 150);
+    ASSERT_EQ(dispatch(record, effEditOpen, 0, asParent(first)), 1);
+    expectWorkingIn(first);
+    const NativeWindow kept = editor.getWindow()->getNativeHandle();
+    ASSERT_EQ(dispatch(record, effEditOpen, 0, asParent(first)), 1);  // the same parent: the same window
+    EXPECT_EQ(editor.getWindow()->getNativeHandle(), kept);
+
+    ASSERT_EQ(dispatch(record, effEditOpen, 0, asParent(second)), 1);  // no close in between
+    expectWorkingIn(second);
+
+    XDestroyWindow(host, second);  // our window goes with it; X has not told the editor yet
+    XSync(host, False);
+    const Window third = makeParent(0, 200, 200, 150);
+    ASSERT_EQ(dispatch(record, effEditOpen, 0, asParent(third)), 1);
+    expectWorkingIn(third);
+
+    dispatch(record, effEditClose);
+    EXPECT_EQ(x11::openWindowCount(), 0);
+    XDestroyWindow(host, first);
+    XDestroyWindow(host, third);
+}
+
+TEST_F(OnXvfb, TheWheelMovesAFaderAndADoubleClickResetsIt) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(host, &event, &error, &major, &minor));
+    const Window parent = makeParent(30, 40, 200, 150);
+    TestEffect effect(recordingHost);
+    AEffect* record = effect.getAeffect();
+    ASSERT_EQ(dispatch(record, effEditOpen, 0, asParent(parent)), 1);
+    EditorWindow& window = *dynamic_cast<TestEditor&>(*effect.editorObject()).getWindow();
+    ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); }, [&] { return !window.isFirstPaintPending(); }));
+    const PixelPoint origin = rootOf(static_cast<Window>(window.getNativeHandle()));
+    const auto clickButton = [&](unsigned button) {
+        XTestFakeButtonEvent(host, button, True, 0);
+        XTestFakeButtonEvent(host, button, False, 0);
+    };
+
+    // Over the level fader (0.75): two notches up, then one down with Shift.
+    XTestFakeMotionEvent(host, -1, origin.x + 30, origin.y + 64, 0);
+    clickButton(4);
+    clickButton(4);
+    const KeyCode shift = XKeysymToKeycode(host, XK_Shift_L);
+    ASSERT_NE(shift, 0);
+    XTestFakeKeyEvent(host, shift, True, 0);
+    clickButton(5);
+    XTestFakeKeyEvent(host, shift, False, 0);
+    XSync(host, False);
+    ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); }, [&] { return countOpcode(audioMasterEndEdit) == 3; }));
+    EXPECT_EQ(countOpcode(audioMasterBeginEdit), 3);
+    EXPECT_EQ(countOpcode(audioMasterAutomate), 3);
+    EXPECT_NEAR(effect.getParameter(kLevel), 0.75f + 0.04f - 0.002f, 1e-6f);
+
+    // A double-click: the first click takes the fader to the pointer, the second resets it.
+    hostCalls().clear();
+    XTestFakeMotionEvent(host, -1, origin.x + 30, origin.y + 84, 0);
+    clickButton(1);
+    clickButton(1);
+    XSync(host, False);
+    ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); }, [&] { return countOpcode(audioMasterAutomate) == 2; }));
+    std::vector<HostCall> edits;
+    for (const HostCall& c : hostCalls())
+        if (c.opcode != audioMasterIdle) edits.push_back(c);
+    ASSERT_EQ(edits.size(), 4u);
+    EXPECT_EQ(edits[0].opcode, audioMasterBeginEdit);
+    EXPECT_FLOAT_EQ(edits[1].opt, 0.25f);
+    EXPECT_EQ(edits[2].opcode, audioMasterEndEdit);
+    EXPECT_EQ(edits[3].opcode, audioMasterAutomate);
+    EXPECT_FLOAT_EQ(edits[3].opt, 0.75f);
+    EXPECT_FLOAT_EQ(effect.getParameter(kLevel), 0.75f);
+
+    dispatch(record, effEditClose);
+    XDestroyWindow(host, parent);
 }
 
 TEST_F(OnXvfb, TheHostDestroyingItsWindowFirstIsHarmless) {

@@ -19,6 +19,8 @@ GLASS = (9, 11, 12)
 AMBER = (255, 178, 54)
 MONO_OFF_TEXT = (84, 148, 255)
 MONO_ON_TEXT = (255, 224, 40)
+HANDLE_LIGHT = (255, 238, 120)
+HANDLE_DEEP = (236, 184, 16)
 
 LED_STOPS = [(0.0, (34, 214, 72)), (0.56, (96, 232, 60)), (0.70, (250, 226, 48)), (0.84, (255, 150, 36)),
              (0.90, (246, 52, 40)), (1.0, (246, 52, 40))]
@@ -131,14 +133,18 @@ def htrack(skin, number, w, h):
 
 
 def hhandle(skin, number, w, h):
-    """A slim metal bar standing in the track."""
+    """A slim bar standing in the track, lit in the family's value yellow so
+    that it stands out at a glance from the dark track and the grey ticks:
+    a bright left half, a deeper right half, darker ends."""
     img = Image.new("RGB", (w, h))
     for y in range(h):
         t = y / (h - 1)
-        light = mix((246, 247, 250), (176, 179, 186), t)
-        dark = mix((168, 171, 180), (104, 107, 116), t)
+        light = mix(HANDLE_LIGHT, HANDLE_DEEP, 0.35 * t)
+        dark = mix(HANDLE_DEEP, (150, 104, 0), 0.5 * t)
+        end = y in (0, h - 1)
         for x in range(w):
-            img.putpixel((x, y), light if x < (w + 1) // 2 else dark)
+            colour = light if x < (w + 1) // 2 else dark
+            img.putpixel((x, y), shade(colour, 0.8) if end else colour)
     return img, None
 
 

@@ -181,6 +181,19 @@ class DrawnSkinsTest(unittest.TestCase):
                 keyed = {(x, y) for y in range(h) for x in range(w) if pic.getpixel((x, y)) == bmp8.KEY}
                 self.assertLessEqual(keyed, corners, (skin.name, number))
 
+    def test_hairline_handles_stand_out_from_their_track_and_its_ticks(self):
+        # A two-pixel handle is found at a glance only by its colour: every
+        # pixel saturated and far brighter than the track under it.
+        for skin in SKINS.values():
+            for c in skin.controls:
+                if not isinstance(c, L.HFader) or skin.bitmaps[c.handle][0] != L.HHANDLE:
+                    continue
+                handle, track = self.picture(skin.name, c.handle), self.picture(skin.name, c.track)
+                slot = track.getpixel((track.size[0] // 2, track.size[1] // 2))
+                for pixel in handle.getdata():
+                    self.assertGreater(max(pixel) - min(pixel), 90, (skin.name, c.handle, pixel))
+                    self.assertGreater(sum(pixel), sum(slot) + 250, (skin.name, c.handle, pixel))
+
     def test_no_opaque_bitmap_carries_the_key_colour(self):
         for skin in SKINS.values():
             handles = {c.handle for c in skin.controls if isinstance(c, (L.VFader, L.HFader))} | {4}

@@ -199,8 +199,10 @@ protected:
 }  // namespace
 
 TEST_F(Win32Drop, DroppedFilesReachTheWidgetUnderThePointerAsUtf8WithShortcutsResolved) {
-    const std::wstring plain = file(L"take one.wav");
-    const std::wstring target = file(L"r\u00e9verb \u03c9.wav");
+    // (Wine's shortcuts keep their targets in the ANSI code page: the name
+    // beyond it belongs to the plain file.)
+    const std::wstring plain = file(L"take \u03c9.wav");
+    const std::wstring target = file(L"r\u00e9verb.wav");
     const std::wstring link = file(L"Shortcut.LNK");
     writeFile(plain);
     writeFile(target);

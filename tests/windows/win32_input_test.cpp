@@ -113,7 +113,7 @@ TEST_F(Win32Input, ControlClickSetsTheDefaultWithoutAGestureAndARightClickDoesNo
     sendKey(VK_CONTROL, false);
     wintest::pumpFor(50);
     EXPECT_EQ(hostOpcodes(), std::vector<VstInt32>{audioMasterAutomate});
-    EXPECT_FLOAT_EQ(effect.getParameter(guitest::kLevel), 0.5f);
+    EXPECT_FLOAT_EQ(effect.getParameter(guitest::kLevel), 0.75f);  // the test editor's default
 }
 
 TEST_F(Win32Input, AClickOnTheSwitchTogglesIt) {

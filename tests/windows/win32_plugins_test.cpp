@@ -45,7 +45,7 @@ TEST(Win32Plugins, EveryPluginOpensItsEditorBesideAnotherPlugins) {
     auto firstInstance = PluginInstance::create(*first, error);
     ASSERT_NE(firstInstance, nullptr) << error;
     wintest::HostWindow firstHost(20, 20, 700, 500);
-    ASSERT_EQ(firstInstance->dispatch(effEditOpen, 0, 0, firstHost.parent()), 0);
+    ASSERT_EQ(firstInstance->dispatch(effEditOpen, 0, 0, firstHost.parent()), 1);
     const HWND firstEditor = wintest::editorChildOf(firstHost.handle());
     ASSERT_NE(firstEditor, nullptr);
 

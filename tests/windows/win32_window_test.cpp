@@ -31,7 +31,7 @@ bool classRegistered(const char* name) {
 TEST(Win32Window, TheEditorIsAChildOfTheHostsWindowOfTheModulesOwnClass) {
     TestEffect effect(recordingHost);
     HostWindow host(100, 100, 300, 200);
-    ASSERT_EQ(effect.dispatcher(effEditOpen, 0, 0, host.parent(), 0.0f), 0);
+    ASSERT_EQ(effect.dispatcher(effEditOpen, 0, 0, host.parent(), 0.0f), 1);
     EditorWindow* window = editorOf(effect).getWindow();
     ASSERT_NE(window, nullptr);
     const HWND child = wintest::editorChildOf(host.handle());

@@ -153,15 +153,13 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 bool registerClass() {
     if (module.classRegistered) return true;
-    std::snprintf(module.className, sizeof module.className, "Plugin%016llx",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(moduleHandle())));
     WNDCLASSA wc{};
     wc.style = CS_GLOBALCLASS;
     wc.lpfnWndProc = windowProc;
     wc.hInstance = moduleHandle();
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = module.className;
+    wc.lpszClassName = windowClassName();
     module.classRegistered = RegisterClassA(&wc) != 0;
     return module.classRegistered;
 }
@@ -309,6 +307,7 @@ bool dispatchOnePaint() {
 
 int openWindowCount() { return static_cast<int>(module.windows.size()); }
 
+// The module handle is 64 bits wide: all of it, so no two plug-ins share a name.
 const char* windowClassName() {
     if (!module.className[0])
         std::snprintf(module.className, sizeof module.className, "Plugin%016llx",

@@ -16,8 +16,10 @@
 
 class EditorWindow;
 
-// The host's and our own native windows: X11 window ids (0 for none).
-using NativeWindow = unsigned long;
+// The host's and our own native windows (0 for none): X11 window ids, or
+// Windows HWNDs, which are pointer-sized (an unsigned long would cut them on
+// 64-bit Windows).
+using NativeWindow = std::uintptr_t;
 
 // Buttons and modifier keys held down, as a bit set.
 using MouseButtons = std::int32_t;

@@ -1,7 +1,5 @@
 #include "editor_snapshot.h"
 
-#include <png.h>
-
 #include <algorithm>
 
 #include "editor_window.h"
@@ -36,20 +34,6 @@ bool renderEditor(GuiEditor& editor, RgbaImage& out) {
     return out.width > 0 && out.height > 0;
 }
 
-bool writePng(const char* path, const RgbaImage& image) {
-    if (!path || image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
-        return false;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGBA;
-    const bool ok = png_image_write_to_file(&png, path, 0, image.pixels.data(), 0, nullptr) != 0;
-    png_image_free(&png);
-    return ok;
-}
-
 bool captureEditor(GuiEditor& editor, RgbaImage& out) {
     const bool opened = editor.getWindow() == nullptr;
     if (opened) {
@@ -62,12 +46,6 @@ bool captureEditor(GuiEditor& editor, RgbaImage& out) {
     const bool ok = renderEditor(editor, out);
     if (opened) editor.closeView();
     return ok;
-}
-
-bool screenshotEditor(EffectBase& effect, const char* path) {
-    auto* editor = dynamic_cast<GuiEditor*>(effect.editorObject());
-    RgbaImage image;
-    return editor && captureEditor(*editor, image) && writePng(path, image);
 }
 
 bool GuiEditor::snapshot(EditorSnapshotRequest& request) {

@@ -8,7 +8,11 @@
 #include "font_table.h"
 #include "gui_editor.h"
 #include "skin_bitmap.h"
+#if defined(_WIN32)
+#include "win32_platform.h"
+#else
 #include "x11_platform.h"
+#endif
 
 namespace {
 // Every EditorWindow of this plug-in, native or not: the font engine is
@@ -34,7 +38,7 @@ EditorWindow::~EditorWindow() {
     if (background) background->release();
     background = nullptr;
     if (native) {
-        x11::destroyWindow(native);
+        native::destroyWindow(native);
         native = nullptr;
         nativeHandle = 0;
     }
@@ -43,15 +47,15 @@ EditorWindow::~EditorWindow() {
 
 void EditorWindow::createNativeWindow() {
     if (native || !parentHandle) return;
-    native = x11::createWindow(*this, parentHandle, bounds.width(), bounds.height(), backing);
+    native = native::createWindow(*this, parentHandle, bounds.width(), bounds.height(), backing);
     if (!native) return;
-    nativeHandle = x11::handleOf(native);
+    nativeHandle = native::handleOf(native);
     setDropEnabled(true);
 }
 
 void EditorWindow::setDropEnabled(bool enabled) {
     dropEnabled = enabled;
-    if (native) x11::setDropAware(native, enabled);
+    if (native) native::setDropAware(native, enabled);
 }
 
 void EditorWindow::draw(Canvas& canvas) {
@@ -301,7 +305,7 @@ MouseButtons EditorWindow::pointerButtons() const {
     if (native) {
         PixelPoint where;
         MouseButtons buttons = 0;
-        if (x11::queryPointer(native, where, buttons)) return buttons;
+        if (native::queryPointer(native, where, buttons)) return buttons;
         return 0;
     }
     return lastSynthesized.buttons;
@@ -312,7 +316,7 @@ PixelPoint EditorWindow::pointerPosition() const {
     if (native) {
         PixelPoint where;
         MouseButtons buttons = 0;
-        if (x11::queryPointer(native, where, buttons)) return where;
+        if (native::queryPointer(native, where, buttons)) return where;
         return {};
     }
     return lastSynthesized.where;
@@ -320,12 +324,12 @@ PixelPoint EditorWindow::pointerPosition() const {
 
 void EditorWindow::presentDrawing() {
     const PixelRect damage = backing.takeDamage();
-    if (native && open) x11::present(native, damage);
+    if (native && open) native::present(native, damage);
 }
 
-void EditorWindow::processPendingEvents() { x11::pumpEvents(); }
+void EditorWindow::processPendingEvents() { native::pumpEvents(); }
 
-bool EditorWindow::dispatchOnePaint() { return x11::dispatchOnePaint(); }
+bool EditorWindow::dispatchOnePaint() { return native::dispatchOnePaint(); }
 
 bool EditorWindow::showsIn(void* parent) const {
     const auto wanted = static_cast<NativeWindow>(reinterpret_cast<std::uintptr_t>(parent));

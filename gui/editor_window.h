@@ -1,22 +1,19 @@
 // The editor's top-level widget: it owns the child widgets, draws the
 // background bitmap and routes painting, pointer input and dropped files to
-// its children. With a parent window (an X11 window id from effEditOpen) it
-// creates a child window inside it; without one it draws only into its
-// backing surface (headless use: screenshots, tests).
+// its children. With a parent window (an X11 window id or a Windows HWND from
+// effEditOpen) it creates a child window inside it; without one it draws only
+// into its backing surface (headless use: screenshots, tests).
 #pragma once
 
 #include <cstdint>
 
 #include "canvas.h"
+#include "native_window.h"
 #include "pixel_surface.h"
 #include "widget.h"
 
 class GuiEditor;
 class SkinBitmap;
-
-namespace x11 {
-class WindowSurface;
-}
 
 class EditorWindow : public Widget {
 public:
@@ -136,7 +133,7 @@ private:
     NativeWindow nativeHandle = 0;
 
     PixelSurface backing;
-    x11::WindowSurface* native = nullptr;
+    native::WindowSurface* native = nullptr;
     Widget* tracking = nullptr;
     bool inEvent = false;
     PointerEvent currentEvent;

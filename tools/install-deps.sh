@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Marvex needs to build and test.
 # Safe to run again: it only calls apt-get when something is missing.
+# `--windows` also installs the cross-compiler and Wine for the Windows build
+# and its tests (tools/build-windows.sh).
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,12 @@ packages=(
   xvfb xauth fonts-liberation fonts-dejavu-core
   python3-pil
 )
+if [[ "${1:-}" == "--windows" ]]; then
+  # The posix threading model: GCC's win32 model has no std::thread or std::mutex.
+  # wine provides /usr/bin/wine, wine64 the 64-bit loader; googletest's sources
+  # are cross-built for the tests run under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine googletest)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

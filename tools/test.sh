@@ -6,7 +6,9 @@
 #   3. runs the tests again built with AddressSanitizer + UndefinedBehaviorSanitizer,
 #   4. runs the thread checks (unit tests and the validator's) built with ThreadSanitizer,
 #   5. renders through every plug-in under valgrind memcheck,
-#   6. fuzzes each plug-in for MARVEX_FUZZ_SECONDS (default 60) with libFuzzer.
+#   6. fuzzes each plug-in for MARVEX_FUZZ_SECONDS (default 60) with libFuzzer,
+#   7. cross-builds the Windows x64 plug-ins and runs their tests under Wine,
+#      headless, and checks what each DLL exports and imports.
 # `tools/test.sh --quick` runs step 1 only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -53,3 +55,11 @@ valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=de
 
 stage "fuzzing"
 "$root/tools/fuzz.sh" "${MARVEX_FUZZ_SECONDS:-60}" "${plugins[@]}"
+
+stage "Windows x64 under Wine"
+"$root/tools/build-windows.sh" "$root/build-windows"
+# ctest starts the prefix's wineserver (fixture wine_prefix) and stops it after.
+status=0
+(cd "$root/build-windows" && ctest --output-on-failure -j "$jobs") || status=$?
+"$root/tools/wine-env.sh" stop "$root/build-windows/wine-prefix"
+exit "$status"

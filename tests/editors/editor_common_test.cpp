@@ -3,12 +3,16 @@
 // reopening, parameter changes racing with open and close, and a real X
 // window driven by XTest.
 // gtest first: the X headers define macros (None, Bool) that clash with it.
+// The Windows build runs all but the X window test (its own window tests
+// live in tests/windows).
 #include "editor_common_test.h"
+#if !defined(_WIN32)
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -22,8 +26,10 @@
 
 #include "editor_window.h"
 #include "skin_bitmap.h"
+#if !defined(_WIN32)
 #include "x11_platform.h"
 #include "xvfb_server.h"
+#endif
 
 using namespace edtest;
 
@@ -242,6 +248,7 @@ TEST_P(EditorCommon, TheHostMayCloseTheEditorOrTheEffectFromInsideAnyCallbackOfA
     }
 }
 
+#if !defined(_WIN32)
 namespace {
 
 class RealWindow {
@@ -407,3 +414,4 @@ TEST_P(EditorCommon, InARealWindowAFaderDragAndAMonoClickReachTheHostAndTheEffec
     XDestroyWindow(host, parent);
     XCloseDisplay(host);
 }
+#endif  // !_WIN32

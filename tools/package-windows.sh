@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Packs the Windows x64 build into dist/marvex-windows-x64.zip: the five
+# plug-in DLLs (stripped), marvex.exe once the build makes it, and a short
+# install note. Builds first (tools/build-windows.sh) unless BUILD_DIR is given
+# and already built.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-windows}"
+dist="$root/dist"
+name="marvex-windows-x64"
+
+[[ -f "$build/CMakeCache.txt" ]] || "$root/tools/build-windows.sh" "$build"
+cmake --build "$build" -j "${MARVEX_JOBS:-$(nproc)}" --target marvexdelay MarvexVerb MarvexFlanger MarvexChorus MarvexCompressor
+
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+mkdir -p "$stage/$name"
+for plugin in MarvexVerb MarvexFlanger MarvexChorus marvexdelay MarvexCompressor; do
+  cp "$build/vst/$plugin.dll" "$stage/$name/"
+done
+[[ -f "$build/bin/marvex.exe" ]] && cp "$build/bin/marvex.exe" "$stage/$name/"
+x86_64-w64-mingw32-strip --strip-all "$stage/$name"/*.dll
+[[ -f "$stage/$name/marvex.exe" ]] && x86_64-w64-mingw32-strip --strip-all "$stage/$name/marvex.exe"
+
+version="$(sed -n 's/^project(Marvex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+sed 's/$/\r/' > "$stage/$name/INSTALL.txt" <<NOTE
+Marvex $version for Windows x64: five VST 2.x effect plug-ins.
+
+  MarvexVerb.dll        stereo reverb
+  MarvexFlanger.dll     flanger
+  MarvexChorus.dll      chorus
+  marvexdelay.dll       stereo delay
+  MarvexCompressor.dll  stereo compressor
+
+Installing: copy the DLLs into the folder your host scans for VST 2 plug-ins,
+then let the host rescan. Hosts name that folder in their plug-in settings;
+common ones are
+
+  C:\\Program Files\\VSTPlugins
+  C:\\Program Files\\Common Files\\VST2
+
+The plug-ins are 64-bit: they load in 64-bit hosts only. They need nothing
+besides Windows itself and keep no files or settings; the host saves their
+parameters with your project.
+NOTE
+
+mkdir -p "$dist"
+rm -f "$dist/$name.zip"
+(cd "$stage" && python3 -m zipfile -c "$dist/$name.zip" "$name")
+echo "$dist/$name.zip"
+python3 -m zipfile -l "$dist/$name.zip"

@@ -37,25 +37,25 @@ EditorWindow::~EditorWindow() {
     removeAllChildren();
     if (background) background->release();
     background = nullptr;
-    if (native) {
-        native::destroyWindow(native);
-        native = nullptr;
+    if (surface) {
+        native::destroyWindow(surface);
+        surface = nullptr;
         nativeHandle = 0;
     }
     if (--liveWindows == 0) releaseFontEngine();
 }
 
 void EditorWindow::createNativeWindow() {
-    if (native || !parentHandle) return;
-    native = native::createWindow(*this, parentHandle, bounds.width(), bounds.height(), backing);
-    if (!native) return;
-    nativeHandle = native::handleOf(native);
+    if (surface || !parentHandle) return;
+    surface = native::createWindow(*this, parentHandle, bounds.width(), bounds.height(), backing);
+    if (!surface) return;
+    nativeHandle = native::handleOf(surface);
     setDropEnabled(true);
 }
 
 void EditorWindow::setDropEnabled(bool enabled) {
     dropEnabled = enabled;
-    if (native) native::setDropAware(native, enabled);
+    if (surface) native::setDropAware(surface, enabled);
 }
 
 void EditorWindow::draw(Canvas& canvas) {
@@ -302,10 +302,10 @@ void EditorWindow::endTracking(bool cancelled) {
 
 MouseButtons EditorWindow::pointerButtons() const {
     if (inEvent) return currentEvent.buttons;
-    if (native) {
+    if (surface) {
         PixelPoint where;
         MouseButtons buttons = 0;
-        if (native::queryPointer(native, where, buttons)) return buttons;
+        if (native::queryPointer(surface, where, buttons)) return buttons;
         return 0;
     }
     return lastSynthesized.buttons;
@@ -313,10 +313,10 @@ MouseButtons EditorWindow::pointerButtons() const {
 
 PixelPoint EditorWindow::pointerPosition() const {
     if (inEvent) return currentEvent.where;
-    if (native) {
+    if (surface) {
         PixelPoint where;
         MouseButtons buttons = 0;
-        if (native::queryPointer(native, where, buttons)) return where;
+        if (native::queryPointer(surface, where, buttons)) return where;
         return {};
     }
     return lastSynthesized.where;
@@ -324,7 +324,7 @@ PixelPoint EditorWindow::pointerPosition() const {
 
 void EditorWindow::presentDrawing() {
     const PixelRect damage = backing.takeDamage();
-    if (native && open) native::present(native, damage);
+    if (surface && open) native::present(surface, damage);
 }
 
 void EditorWindow::processPendingEvents() { native::pumpEvents(); }
@@ -335,7 +335,7 @@ bool EditorWindow::showsIn(void* parent) const {
     const auto wanted = static_cast<NativeWindow>(reinterpret_cast<std::uintptr_t>(parent));
     if (!open || wanted != parentHandle) return false;
     if (!parentHandle) return true;  // headless
-    return native && x11::stillExists(native);
+    return surface && native::stillExists(surface);
 }
 
 void EditorWindow::nativeWindowDestroyed() {

@@ -133,7 +133,7 @@ private:
     NativeWindow nativeHandle = 0;
 
     PixelSurface backing;
-    native::WindowSurface* native = nullptr;
+    native::WindowSurface* surface = nullptr;
     Widget* tracking = nullptr;
     bool inEvent = false;
     PointerEvent currentEvent;

@@ -106,7 +106,9 @@ void paint(WindowSurface& w, HWND hwnd) {
 // step makes, so the window is looked up again before every step.
 void buttonDown(WindowSurface& w, WPARAM keys, LPARAM position) {
     const std::uint64_t serial = w.serial;
-    w.owner->pointerDown({GET_X_LPARAM(position), GET_Y_LPARAM(position)}, messageButtons(keys));
+    // The message time pairs two presses into a double-click.
+    w.owner->pointerDown({GET_X_LPARAM(position), GET_Y_LPARAM(position)}, messageButtons(keys),
+                         static_cast<std::uint32_t>(GetMessageTime()));
     for (WindowSurface* live = findLive(serial); live && live->owner->trackingWidget(); live = findLive(serial)) {
         PixelPoint where{};
         MouseButtons buttons = 0;
@@ -146,6 +148,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_MBUTTONDOWN:
             buttonDown(*w, wParam, lParam);
             return 0;
+        case WM_MOUSEWHEEL: {
+            // In screen coordinates, in steps of WHEEL_DELTA per notch (finer on some mice).
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ScreenToClient(hwnd, &at);
+            const float notches = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / WHEEL_DELTA;
+            w->owner->pointerWheel({at.x, at.y}, messageButtons(GET_KEYSTATE_WPARAM(wParam)), notches);
+            return 0;
+        }
         default: break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -266,6 +276,8 @@ void destroyWindow(WindowSurface* w) {
 }
 
 NativeWindow handleOf(const WindowSurface* w) { return w ? reinterpret_cast<NativeWindow>(w->hwnd) : 0; }
+
+bool stillExists(const WindowSurface* w) { return w && w->alive && IsWindow(w->hwnd); }
 
 void present(WindowSurface* w, PixelRect area) {
     if (!w || !w->alive || !w->memoryDC) return;

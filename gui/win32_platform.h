@@ -22,6 +22,8 @@ WindowSurface* createWindow(EditorWindow& owner, NativeWindow parent, int width,
 // is unregistered with its last window.
 void destroyWindow(WindowSurface* window);
 NativeWindow handleOf(const WindowSurface* window);
+// Whether the window is still there (its parent may have taken it down with itself).
+bool stillExists(const WindowSurface* window);
 // Puts area of the backing surface on screen.
 void present(WindowSurface* window, PixelRect area);
 // Registers (or revokes) the window as an OLE drop target.

@@ -124,3 +124,42 @@ TEST_F(Win32Input, AClickOnTheSwitchTogglesIt) {
     EXPECT_EQ(effect.getParameter(guitest::kSwitch), 1.0f);
     EXPECT_EQ(hostOpcodes(), std::vector<VstInt32>{audioMasterAutomate});
 }
+
+TEST_F(Win32Input, AWheelNotchIsAGestureOfItsOwnAndShiftMakesItFiner) {
+    const int x = (guitest::kLevelRect.left + guitest::kLevelRect.right) / 2;
+    pointAt(x, 90);
+    // Wheel messages go to the window with the focus.
+    SetFocus(wintest::editorChildOf(host.handle()));
+    INPUT wheel{};
+    wheel.type = INPUT_MOUSE;
+    wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    wheel.mi.mouseData = WHEEL_DELTA;
+    SendInput(1, &wheel, sizeof wheel);
+    wintest::pumpFor(50);
+    EXPECT_EQ(hostOpcodes(), (std::vector<VstInt32>{audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit}));
+    const float oneNotch = effect.getParameter(guitest::kLevel);
+    EXPECT_GT(oneNotch, 0.0f);
+
+    hostCalls().clear();
+    sendKey(VK_SHIFT, true);
+    SendInput(1, &wheel, sizeof wheel);
+    sendKey(VK_SHIFT, false);
+    wintest::pumpFor(50);
+    EXPECT_EQ(countOpcode(audioMasterEndEdit), 1);
+    EXPECT_NEAR(effect.getParameter(guitest::kLevel) - oneNotch, oneNotch / 10.0f, 1e-6f);
+}
+
+TEST_F(Win32Input, ADoubleClickResetsTheFaderToItsDefault) {
+    const int x = (guitest::kLevelRect.left + guitest::kLevelRect.right) / 2;
+    pointAt(x, 30);
+    // The first click takes the fader to the pointer (one gesture); the second resets it, with no gesture.
+    for (int i = 0; i < 2; ++i) {
+        sendMouse(MOUSEEVENTF_LEFTDOWN);
+        sendMouse(MOUSEEVENTF_LEFTUP);
+    }
+    wintest::pumpFor(50);
+    EXPECT_EQ(countOpcode(audioMasterBeginEdit), 1);
+    EXPECT_EQ(countOpcode(audioMasterEndEdit), 1);
+    EXPECT_EQ(hostOpcodes().back(), audioMasterAutomate);
+    EXPECT_FLOAT_EQ(effect.getParameter(guitest::kLevel), 0.75f);  // the test editor's default
+}

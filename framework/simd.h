@@ -69,6 +69,19 @@ inline Ints floatBitsAsInts(Floats v) { return _mm256_castps_si256(v); }
 inline void storeInts(std::int32_t* p, Ints v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 inline int maskBits(Floats mask) { return _mm256_movemask_ps(mask); }
 
+// p[0], p[2], ..., p[14]: one channel of eight interleaved frames.
+inline Floats evenOf(const float* p) {
+    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
+    const __m256 evens = _mm256_shuffle_ps(a, b, 0x88);  // a0 a2 b0 b2 | a4 a6 b4 b6
+    return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(evens), 0xD8));
+}
+// Stores l0 r0 l1 r1 ... l7 r7.
+inline void storeInterleaved(float* p, Floats l, Floats r) {
+    const __m256 lo = _mm256_unpacklo_ps(l, r), hi = _mm256_unpackhi_ps(l, r);
+    _mm256_storeu_ps(p, _mm256_permute2f128_ps(lo, hi, 0x20));
+    _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+}
+
 inline float horizontalMax(Floats v) {
     __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
     m = _mm_max_ps(m, _mm_movehl_ps(m, m));
@@ -115,6 +128,14 @@ inline Floats intBitsAsFloats(Ints v) { return _mm_castsi128_ps(v); }
 inline Ints floatBitsAsInts(Floats v) { return _mm_castps_si128(v); }
 inline void storeInts(std::int32_t* p, Ints v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline int maskBits(Floats mask) { return _mm_movemask_ps(mask); }
+
+// p[0], p[2], p[4], p[6]: one channel of four interleaved frames.
+inline Floats evenOf(const float* p) { return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), 0x88); }
+// Stores l0 r0 l1 r1 ... l3 r3.
+inline void storeInterleaved(float* p, Floats l, Floats r) {
+    _mm_storeu_ps(p, _mm_unpacklo_ps(l, r));
+    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(l, r));
+}
 
 inline float horizontalMax(Floats m) {
     m = _mm_max_ps(m, _mm_movehl_ps(m, m));

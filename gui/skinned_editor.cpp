@@ -9,14 +9,20 @@
 #include "skin_bitmap.h"
 
 SkinnedEditor::SkinnedEditor(EffectBase* owner, const EditorLayout& editorLayout)
-    : GuiEditor(owner), layout(editorLayout), background(new (std::nothrow) SkinBitmap(editorLayout.background)) {
-    // A missing background leaves the editor at its nominal size, so hosts
-    // still get a window of the right size.
-    const bool drawn = background && background->isLoaded();
+    : GuiEditor(owner), layout(editorLayout), background(nullptr) {
+    // Hosts ask for the size before opening: it comes from the background's
+    // header, which is not decoded until the editor first opens (a host that
+    // scans plug-ins never pays for the picture). A missing background leaves
+    // the editor at its nominal size, so hosts still get a window of the right size.
+    std::int32_t width = layout.width, height = layout.height;
+    if (!SkinBitmap::sizeOf(layout.background, width, height)) {
+        width = layout.width;
+        height = layout.height;
+    }
     editorRect.top = 0;
     editorRect.left = 0;
-    editorRect.bottom = static_cast<std::int16_t>(drawn ? background->getHeight() : layout.height);
-    editorRect.right = static_cast<std::int16_t>(drawn ? background->getWidth() : layout.width);
+    editorRect.bottom = static_cast<std::int16_t>(height);
+    editorRect.right = static_cast<std::int16_t>(width);
 }
 
 SkinnedEditor::~SkinnedEditor() {
@@ -39,6 +45,7 @@ VstIntPtr SkinnedEditor::openView(void* parent) {
     if (!self) return 0;
     if (window) return 1;  // the host opened it again while the old one closed
     GuiEditor::openView(parent);
+    if (!background) background = new (std::nothrow) SkinBitmap(layout.background);  // kept from the first open on
     for (std::size_t i = 0; i < layout.bitmaps.size() && i < kMaxBitmaps; ++i)
         if (!loaded[i]) loaded[i] = new (std::nothrow) SkinBitmap(layout.bitmaps[i]);
 

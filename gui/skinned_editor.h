@@ -174,7 +174,7 @@ private:
     void releaseBitmaps();
 
     const EditorLayout& layout;
-    SkinBitmap* background;
+    SkinBitmap* background;  // decoded when the editor first opens
     SkinBitmap* loaded[kMaxBitmaps] = {};
     ValueControl* controls[kMaxControls] = {};
     // The controls may be touched by parameterChanged (possibly on another

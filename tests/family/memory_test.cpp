@@ -2,10 +2,11 @@
 // instance holds only what its sample rate needs, and nothing of its editor
 // (no decoded skin) before the editor first opens. Measured as the growth of
 // the process's resident set over many instances that have run long enough
-// to touch all their buffers, in a process of its own (what earlier tests
-// freed would otherwise be reused without growing it).
+// to touch all their buffers, in a process of its own that first hands back
+// what earlier tests freed (it would otherwise be reused without growing the set).
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,7 @@ std::int64_t residentPerInstance(const std::string& path) {
                 first->start(44100.0f, kBlock);
                 runNoise(*first);
             }
+            malloc_trim(0);
             const std::int64_t before = residentBytes();
             std::vector<std::unique_ptr<PluginInstance>> instances;
             bool sized = true;

@@ -67,6 +67,13 @@ inline Ints shiftIntsRight(Ints a, int bits) { return _mm256_srai_epi32(a, bits)
 inline Floats intBitsAsFloats(Ints v) { return _mm256_castsi256_ps(v); }
 inline Ints floatBitsAsInts(Floats v) { return _mm256_castps_si256(v); }
 inline void storeInts(std::int32_t* p, Ints v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline Ints loadInts(const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+// Within each group of four lanes: a0 b0 a1 b1, and a2 b2 a3 b3.
+inline Floats unpackLow(Floats a, Floats b) { return _mm256_unpacklo_ps(a, b); }
+inline Floats unpackHigh(Floats a, Floats b) { return _mm256_unpackhi_ps(a, b); }
+// Within each group of four lanes: a0 a1 b0 b1, and a2 a3 b2 b3.
+inline Floats lowHalves(Floats a, Floats b) { return _mm256_shuffle_ps(a, b, 0x44); }
+inline Floats highHalves(Floats a, Floats b) { return _mm256_shuffle_ps(a, b, 0xEE); }
 inline int maskBits(Floats mask) { return _mm256_movemask_ps(mask); }
 
 // Rows become columns: r[i] lane j becomes r[j] lane i.
@@ -147,6 +154,11 @@ inline Ints shiftIntsRight(Ints a, int bits) { return _mm_srai_epi32(a, bits); }
 inline Floats intBitsAsFloats(Ints v) { return _mm_castsi128_ps(v); }
 inline Ints floatBitsAsInts(Floats v) { return _mm_castps_si128(v); }
 inline void storeInts(std::int32_t* p, Ints v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline Ints loadInts(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline Floats unpackLow(Floats a, Floats b) { return _mm_unpacklo_ps(a, b); }
+inline Floats unpackHigh(Floats a, Floats b) { return _mm_unpackhi_ps(a, b); }
+inline Floats lowHalves(Floats a, Floats b) { return _mm_shuffle_ps(a, b, 0x44); }
+inline Floats highHalves(Floats a, Floats b) { return _mm_shuffle_ps(a, b, 0xEE); }
 inline int maskBits(Floats mask) { return _mm_movemask_ps(mask); }
 
 // Rows become columns: r[i] lane j becomes r[j] lane i.
@@ -214,6 +226,24 @@ inline Floats exp2(Floats x) {
     p = mulAdd(p, f, splat(1.0f));
     const Floats scale = intBitsAsFloats(shiftIntsLeft(addInts(n, splatInt(127)), 23));
     return p * scale;
+}
+
+// sin(x) for x in [0, 2 pi], within 3e-7: folded onto [-pi/2, pi/2] (sin is
+// odd and sin(pi - x) = sin x), then the Taylor polynomial to x^11, whose
+// remainder is below (pi/2)^13 / 13! = 5.7e-8; the rest is float rounding.
+inline Floats sinOfPhase(Floats x) {
+    const Floats pi = splat(3.14159265358979f), halfPi = splat(1.57079632679490f);
+    x = select(greaterThan(x, pi), x - splat(6.28318530717959f), x);
+    x = select(greaterThan(x, halfPi), pi - x, x);
+    x = select(lessThan(x, zero() - halfPi), zero() - pi - x, x);
+    const Floats x2 = x * x;
+    Floats p = splat(-2.5052108385441720e-8f);  // -1 / 11!
+    p = mulAdd(p, x2, splat(2.7557319223985893e-6f));
+    p = mulAdd(p, x2, splat(-1.9841269841269841e-4f));
+    p = mulAdd(p, x2, splat(8.3333333333333333e-3f));
+    p = mulAdd(p, x2, splat(-1.6666666666666667e-1f));
+    p = mulAdd(p, x2, splat(1.0f));
+    return p * x;
 }
 
 // log2(x) for positive, normal x, within 2e-7 absolute: the exponent taken

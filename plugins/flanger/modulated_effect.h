@@ -9,6 +9,7 @@
 
 #include "banked_effect.h"
 #include "modulated_delay.h"
+#include "peak_decay.h"
 #include "relaxed.h"
 
 namespace modulated {
@@ -89,6 +90,9 @@ protected:
 
 private:
     void applyRate();
+    // The per-frame loop: the definition the block-wise paths
+    // (modulated_kernels.h) are held to.
+    VstInt32 processReference(float** inputs, float** outputs, VstInt32 frames, bool replacing);
 
     const ModulatedVariant& variant;
     ModulatedDelay delay;
@@ -99,4 +103,5 @@ private:
     Relaxed<float> peakLeft{0.0f}, peakRight{0.0f};
     Relaxed<double> meterDecay{0.0};
     float lineHealth = 0.0f;  // the last block's, for the engine's next latch (audio thread)
+    PeakDecayTable meterDecayPowers;  // audio thread
 };

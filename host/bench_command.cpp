@@ -16,6 +16,7 @@
 #include "cli_errors.h"
 #include "commands.h"
 #include "common_options.h"
+#include "processing_path_request.h"
 
 namespace {
 
@@ -120,6 +121,29 @@ double median(std::vector<double> values) {
 
 double nsPerFrame(double seconds, std::int64_t frames) { return seconds * 1e9 / static_cast<double>(frames); }
 
+// "PLUGIN@path": a Marvex plug-in on one of its processing paths.
+struct Given {
+    std::string plugin;
+    int path = -1;
+    std::string pathName;
+};
+
+Given splitPath(const std::string& text) {
+    static constexpr const char* kNames[kProcessingPathCount] = {"reference", "sse2", "avx2"};
+    const auto at = text.rfind('@');
+    if (at != std::string::npos)
+        for (int p = 0; p < kProcessingPathCount; ++p)
+            if (text.substr(at + 1) == kNames[p]) return {text.substr(0, at), p, kNames[p]};
+    return {text, -1, ""};
+}
+
+void selectPath(const PluginInstance& plugin, const Given& given, const std::string& path) {
+    ProcessingPathRequest request;
+    request.select = given.path;
+    if (plugin.dispatch(effVendorSpecific, kProcessingPathRequest, 0, &request) != 1 || request.current != given.path)
+        throw CommandError(path + ": the plug-in does not run the " + given.pathName + " path on this processor");
+}
+
 std::string shortName(const std::string& name, std::size_t width) {
     return name.size() <= width ? name : name.substr(0, width - 3) + "...";
 }
@@ -142,12 +166,14 @@ int runBench(const Arguments& args) {
     const PluginSettings settings = pluginSettingsFrom(parsed);
 
     std::vector<Contender> contenders;
-    for (const std::string& given : parsed.positionals) {
+    for (const std::string& text : parsed.positionals) {
+        const Given given = splitPath(text);
         Contender c;
-        c.plugin = LoadedPlugin::load(given);
+        c.plugin = LoadedPlugin::load(given.plugin);
         const PluginInstance& plugin = c.plugin->instance();
         if (plugin.numOutputs() < 1 || plugin.numOutputs() > 64 || plugin.numInputs() < 0 || plugin.numInputs() > 64)
             throw CommandError(c.plugin->path() + ": the plug-in reports an unusable channel count");
+        if (given.path >= 0) selectPath(plugin, given, c.plugin->path());
         c.plugin->prepare(static_cast<float>(rate), block, settings);
         c.effect = plugin.effect();
         c.replacing = plugin.canReplacing();
@@ -155,6 +181,7 @@ int runBench(const Arguments& args) {
         if (!c.proc) throw CommandError(c.plugin->path() + ": the plug-in has no processing function");
         c.name = plugin.effectName();
         if (c.name.empty()) c.name = plugin.productString();
+        if (given.path >= 0) c.name += " @" + given.pathName;
         c.path = c.plugin->path();
         c.channels = std::make_unique<Channels>(plugin.numInputs(), plugin.numOutputs(), block);
         contenders.push_back(std::move(c));

@@ -100,6 +100,8 @@ reverb's tail running. The rounds alternate between the plug-ins and a plain
 copy of the buffers, so a machine busy with other work slows all of them
 alike. For each it prints the thread CPU time per frame (median and best of
 the rounds), the real-time factor and the cost relative to the first PLUGIN.
+A Marvex PLUGIN may name one of its processing paths, PLUGIN@reference (the
+per-frame loop), PLUGIN@sse2 or PLUGIN@avx2, to compare them in one run.
 
 options:
   --rate HZ            sample rate (default 44100)

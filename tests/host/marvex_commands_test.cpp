@@ -81,18 +81,19 @@ TEST_F(CommandTest, PluginPathEnvironmentComesFirst) {
 }
 
 TEST_F(CommandTest, BenchMeasuresSeveralPluginsSideBySide) {
-    const RunResult run = runMarvex({"bench", "delay", PLUGIN_PATH, "--seconds", "0.2", "--rounds", "3", "--block", "256"},
-                                    dir.path());
+    const RunResult run = runMarvex(
+        {"bench", "delay", PLUGIN_PATH, "delay@sse2", "--seconds", "0.2", "--rounds", "3", "--block", "256"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     // One row per plug-in, numbered, then the copy; the first is its own yardstick.
     const std::regex row(R"((\d*)\s+(\S.*?)\s+([0-9.]+)\s+([0-9.]+)\s+([0-9]+)\s+([0-9.]+)\n)");
     std::vector<std::smatch> rows;
     for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), row); it != std::sregex_iterator(); ++it)
         rows.push_back(*it);
-    ASSERT_EQ(rows.size(), 3u) << run.out;
+    ASSERT_EQ(rows.size(), 4u) << run.out;
     EXPECT_EQ(rows[0][1], "1");
     EXPECT_EQ(rows[1][1], "2");
-    EXPECT_EQ(rows[2][2], "copy");
+    EXPECT_EQ(rows[2][2], "Marvex Delay @sse2");  // a processing path of its own
+    EXPECT_EQ(rows[3][2], "copy");
     EXPECT_EQ(rows[0][6], "1.00");
     for (const auto& r : rows) EXPECT_GT(std::stod(r[3]), 0.0) << r[0];
     EXPECT_NE(run.out.find("1: "), std::string::npos) << run.out;

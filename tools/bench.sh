@@ -3,8 +3,10 @@
 # a Debian user would pick instead, in one run of `marvex bench` (rounds
 # alternate, thread CPU time, medians), at 44.1 kHz with blocks of 512:
 #   tools/bench.sh [--before DIR] [marvex bench options...]
-# --before DIR adds the plug-ins of another build (DIR/vst, e.g. one of an
-# earlier commit) next to ours, for before/after figures from the same run.
+# Each of ours runs on the fastest path the processor has and again on the
+# SSE2 baseline every x86-64 processor runs (PLUGIN@sse2). --before DIR adds
+# the plug-ins of another build (DIR/vst, e.g. one of an earlier commit) next
+# to ours, for before/after figures from the same run.
 # Peers are taken when installed: lsp-plugins-vst (Compressor Stereo,
 # Slap-back Delay Stereo) and dragonfly-reverb-vst (Room and Plate reverbs).
 # Extra options go to marvex bench (e.g. --seconds 30, --block 64).
@@ -33,7 +35,7 @@ declare -A peers=(
 
 contenders=()
 for p in compressor chorus flanger reverb delay; do
-  contenders+=("$build/vst/${file[$p]}.so")
+  contenders+=("$build/vst/${file[$p]}.so" "$build/vst/${file[$p]}.so@sse2")
   [[ -n "$before" ]] && contenders+=("$before/vst/${file[$p]}.so")
   for peer in ${peers[$p]}; do
     if [[ -f "$peer" ]]; then

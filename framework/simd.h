@@ -246,7 +246,8 @@ inline Floats sinOfPhase(Floats x) {
     return p * x;
 }
 
-// log2(x) for positive, normal x, within 2e-7 absolute: the exponent taken
+// log2(x) for positive, normal x, within 2e-7 absolute beyond the float
+// rounding of the result (half an ulp of it): the exponent taken
 // from the bits, the mantissa m in [sqrt(1/2), sqrt(2)) through
 // log2(m) = 2 / ln 2 x atanh(s), s = (m - 1) / (m + 1), |s| <= 0.1716, as the
 // series s + s^3 / 3 + ... + s^9 / 9, whose remainder is below 1e-9.

@@ -179,10 +179,11 @@ int runBench(const Arguments& args) {
         c.replacing = plugin.canReplacing();
         c.proc = c.replacing ? c.effect->processReplacing : c.effect->process;
         if (!c.proc) throw CommandError(c.plugin->path() + ": the plug-in has no processing function");
+        c.path = c.plugin->path();
         c.name = plugin.effectName();
         if (c.name.empty()) c.name = plugin.productString();
         if (given.path >= 0) c.name += " @" + given.pathName;
-        c.path = c.plugin->path();
+        if (given.path >= 0) c.path += "@" + given.pathName;
         c.channels = std::make_unique<Channels>(plugin.numInputs(), plugin.numOutputs(), block);
         contenders.push_back(std::move(c));
     }

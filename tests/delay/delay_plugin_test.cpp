@@ -19,7 +19,7 @@ TEST(DelayPlugin, StartsOnTheFactoryProgram) {
     DelayPlugin d(quietHost);
     EXPECT_EQ(d.getProgram(), 0);
     for (int i = 0; i < kNumParams; ++i) {
-        const float expected = (i == kFilterLeft || i == kFilterRight) ? 0.55f : kFactoryValues[i];
+        const float expected = (i == kFilterLeft || i == kFilterRight) ? 0.55f : kParameters[i].defaultValue;
         EXPECT_FLOAT_EQ(d.getParameter(i), expected) << i;
     }
     for (int p = 0; p < kNumPrograms; ++p) {

@@ -91,13 +91,13 @@ TEST_F(DelayEditorTest, MetersWaitForAPeakOnTheLeft) {
     ASSERT_EQ(plugin.peak(0), 0.0f);
     ASSERT_GT(plugin.getParameter(kMeterRight), 0.0f);
     dispatch(plugin, effEditIdle);
-    EXPECT_FLOAT_EQ(value(D::kMeterLeft), 0.0f);
-    EXPECT_FLOAT_EQ(value(D::kMeterRight), 0.0f);
+    EXPECT_FLOAT_EQ(value(D::kOutputMeterLeft), 0.0f);
+    EXPECT_FLOAT_EQ(value(D::kOutputMeterRight), 0.0f);
 
     record->setParameter(record, kDelayLeft, 0.01f);
     runAudio(plugin, 0.8f, 0.8f);
     dispatch(plugin, effEditIdle);
-    EXPECT_GT(value(D::kMeterLeft), 0.0f);
-    EXPECT_FLOAT_EQ(value(D::kMeterLeft), plugin.getParameter(kMeterLeft));
-    EXPECT_FLOAT_EQ(value(D::kMeterRight), plugin.getParameter(kMeterRight));
+    EXPECT_GT(value(D::kOutputMeterLeft), 0.0f);
+    EXPECT_FLOAT_EQ(value(D::kOutputMeterLeft), plugin.getParameter(kMeterLeft));
+    EXPECT_FLOAT_EQ(value(D::kOutputMeterRight), plugin.getParameter(kMeterRight));
 }

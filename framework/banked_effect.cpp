@@ -73,6 +73,21 @@ void BankedEffect::getParamDisplay(VstInt32 index, char* text) {
     if (validParameter(index)) parameterTable[index].text(getParameter(index), text, kVstMaxParamStrLen);
 }
 
+bool BankedEffect::canBeAutomated(VstInt32 index) {
+    return validParameter(index) && parameterTable[index].kind != ParameterKind::ReadOnly;
+}
+
+bool BankedEffect::getParameterProperties(VstInt32 index, void* properties) {
+    if (!validParameter(index) || !properties) return false;
+    const ParameterInfo& row = parameterTable[index];
+    auto* p = static_cast<VstParameterProperties*>(properties);
+    std::memset(p, 0, sizeof *p);
+    copyHostText(p->label, row.fullName, sizeof p->label - 1);
+    copyHostText(p->shortLabel, row.shortLabel ? row.shortLabel : row.name, sizeof p->shortLabel - 1);
+    if (row.kind == ParameterKind::Switch) p->flags |= kVstParameterIsSwitch;
+    return true;
+}
+
 float BankedEffect::programValue(VstInt32 program, VstInt32 index) const {
     if (program < 0 || program >= numPrograms || !validParameter(index)) return 0.0f;
     return bank[program].values[index];

@@ -64,6 +64,10 @@ public:
     void getParamName(VstInt32 index, char* text) override;
     void getParamLabel(VstInt32 index, char* text) override;
     void getParamDisplay(VstInt32 index, char* text) override;
+    // Read-only indices and indices outside the table are not automatable.
+    bool canBeAutomated(VstInt32 index) override;
+    // The full name, the short label and whether it is a switch.
+    bool getParameterProperties(VstInt32 index, void* properties) override;
 
     ParameterTable parameters() const { return parameterTable; }
 

@@ -10,9 +10,9 @@ using namespace guitest;
 
 namespace {
 constexpr ParameterInfo kParameters[kNumParams] = {
-    {"Level", "", twoDecimalsText, 0.75f},
-    {"Pan", "", twoDecimalsText, 0.5f},
-    {"Switch", "", twoDecimalsText, 0.0f},
+    {"Level", "Level", "", twoDecimalsText, 0.75f},
+    {"Pan", "Pan", "", twoDecimalsText, 0.5f},
+    {"Switch", "Switch", "", twoDecimalsText, 0.0f, ParameterKind::Switch},
 };
 }  // namespace
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr auto kParameters = modulated::parameterTable({"PanRate", "%", percentText, 0.0f}, 1.0f);
+constexpr auto kParameters =
+    modulated::parameterTable({"PanRate", "Pan Rate", "Hz", modulated::panRateText, 0.0f}, 1.0f);
 
 // rate, depth, pan rate, mix, gain, pan, mono
 constexpr modulated::Program kPrograms[modulated::kNumPrograms] = {

@@ -45,17 +45,17 @@ void ratioText(float v, char* text, std::size_t maxChars);
 // Master level parameter: -10.0 at 0, 0.0 at 0.5, 10.0 at 1.
 void masterLevelText(float v, char* text, std::size_t maxChars);
 
-// Hosts receive the first 8 characters of each name.
+// The editor's texts serve the host too. The threshold, ratio and master
+// scales are the skin's, not true dB or ratios, so only the times carry a unit.
+using enum ParameterKind;
 inline constexpr ParameterInfo kParameters[kNumParams] = {
-    {" Attack  ", "ms", attackText, 0.1f},
-    {" Release  ", "ms", releaseText, 0.2f},
-    // The threshold, ratio and master scales are the skin's, not true dB or
-    // ratios, so only the times carry a unit.
-    {" Threshold  ", "", thresholdText, 0.8f},
-    {" Ratio Left  ", "", ratioText, 0.7f},
-    {" Ratio Right  ", "", ratioText, 0.7f},
-    {" Master Level  ", "", masterLevelText, 0.5f},
-    {"Mono", "", onOffText, 0.0f},
+    {"Attack", "Attack", "ms", attackText, 0.1f},
+    {"Release", "Release", "ms", releaseText, 0.2f},
+    {"Thresh", "Threshold", "", thresholdText, 0.8f},
+    {"Ratio L", "Ratio Left", "", ratioText, 0.7f},
+    {"Ratio R", "Ratio Right", "", ratioText, 0.7f},
+    {"Master", "Master Level", "", masterLevelText, 0.5f},
+    {"Mono", "Mono Input", "", onOffText, 0.0f, Switch},
 };
 
 }  // namespace compressor

@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr auto kParameters = modulated::parameterTable({"Feedback", "%", percentText, 0.5f}, 0.0f);
+constexpr auto kParameters =
+    modulated::parameterTable({"Feedback", "Feedback", "%", percentText, 0.5f, ParameterKind::Continuous, "Fdbk"}, 0.0f);
 
 // rate, depth, feedback, mix, gain, pan, mono
 constexpr modulated::Program kPrograms[modulated::kNumPrograms] = {

@@ -20,6 +20,22 @@ namespace modulated {
 
 void gainText(float v, char* text, std::size_t maxChars) { tenthsText((v - 0.5f) * 20.0f, text, maxChars); }
 
+void gainDecibelText(float v, char* text, std::size_t maxChars) {
+    const double g = faderGain(static_cast<double>(v));
+    if (g > 0.0)
+        tenthsText(20.0 * std::log10(g), text, maxChars);
+    else
+        copyHostText(text, "-inf", maxChars);
+}
+
+void lfoRateText(float v, char* text, std::size_t maxChars) {
+    formatHostText(text, maxChars, "%.2f", static_cast<double>(ModulatedDelay::lfoHzFor(v)));
+}
+
+void panRateText(float v, char* text, std::size_t maxChars) {
+    formatHostText(text, maxChars, "%.2f", static_cast<double>(ModulatedDelay::panHzFor(v)));
+}
+
 }  // namespace modulated
 
 ModulatedEffect::ModulatedEffect(audioMasterCallback callback, const ModulatedVariant& v)

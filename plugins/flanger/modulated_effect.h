@@ -42,20 +42,25 @@ constexpr int kNumPrograms = 8;
 using Program = NamedProgram<kNumParams>;
 
 // The gain on the skin's scale, -10.0 through 0.0 (unity) to 10.0: a scale
-// for the eye, not decibels.
+// for the eye, not decibels. The editor shows it.
 void gainText(float v, char* text, std::size_t maxChars);
+// The texts hosts show: the output gain in dB, the LFO rate in Hz, and the
+// chorus's pan rate in Hz.
+void gainDecibelText(float v, char* text, std::size_t maxChars);
+void lfoRateText(float v, char* text, std::size_t maxChars);
+void panRateText(float v, char* text, std::size_t maxChars);
 
 // The seven parameters, given what the two plug-ins hold differently:
 // parameter 2 and the pan's fresh value.
 constexpr std::array<ParameterInfo, kNumParams> parameterTable(ParameterInfo second, float freshPan) {
     return {{
-        {"Rate", "%", percentText, 0.02f},
-        {"Depth", "%", percentText, 0.5f},
+        {"Rate", "LFO Rate", "Hz", lfoRateText, 0.02f},
+        {"Depth", "Depth", "%", percentText, 0.5f},
         second,
-        {"Mix", "%", percentText, 0.5f},
-        {"Gain", "", gainText, 0.5f},
-        {"Pan", "%", percentText, freshPan},
-        {"Mono", "", onOffText, 0.0f},
+        {"Mix", "Wet Mix", "%", percentText, 0.5f},
+        {"Gain", "Output Gain", "dB", gainDecibelText, 0.5f},
+        {"Pan", "Auto-Pan Amount", "%", percentText, freshPan},
+        {"Mono", "Mono Input", "", onOffText, 0.0f, ParameterKind::Switch},
     }};
 }
 

@@ -40,19 +40,20 @@ void shelfGainText(float v, char* text, std::size_t maxChars);
 // -100 full left, 0 centre, 100 full right.
 void balanceText(float v, char* text, std::size_t maxChars);
 
+using enum ParameterKind;
 inline constexpr ParameterInfo kParameters[kNumParams] = {
-    {"Spare", "", twoDecimalsText, 0.0f},
-    {"PreDelay", "ms", preDelayText, 0.0f},
-    {"Size", "", roomSizeText, 0.95f},
-    {"Damping", "%", percentText, 0.5f},
-    {"Width", "%", percentText, 1.0f},
-    {"Mix", "%", percentText, 0.5f},
-    {"High", "dB", shelfGainText, 0.5f},
-    {"Meter L", "", twoDecimalsText, 0.0f},
-    {"Meter R", "", twoDecimalsText, 0.0f},
-    {"Low", "dB", shelfGainText, 0.5f},
-    {"Balance", "", balanceText, 0.5f},
-    {"Mono", "", onOffText, 0.0f},
+    {"Spare", "Spare (unused)", "", twoDecimalsText, 0.0f, ReadOnly},
+    {"PreDelay", "Pre-Delay", "ms", preDelayText, 0.0f, Continuous, "PreDly"},
+    {"Size", "Room Size", "", roomSizeText, 0.95f},
+    {"Damping", "Damping", "%", percentText, 0.5f},
+    {"Width", "Stereo Width", "%", percentText, 1.0f},
+    {"Mix", "Wet Mix", "%", percentText, 0.5f},
+    {"High", "High Shelf", "dB", shelfGainText, 0.5f},
+    {"Meter L", "Left Input Meter (read-only)", "", twoDecimalsText, 0.0f, ReadOnly},
+    {"Meter R", "Right Input Meter (read-only)", "", twoDecimalsText, 0.0f, ReadOnly},
+    {"Low", "Low Shelf", "dB", shelfGainText, 0.5f},
+    {"Balance", "Balance", "", balanceText, 0.5f},
+    {"Mono", "Mono Input", "", onOffText, 0.0f, Switch},
 };
 
 using Program = NamedProgram<kNumParams>;

@@ -48,8 +48,9 @@ TEST_F(DelayEditorTest, AFreshInstanceShowsItsFactoryValues) {
     EXPECT_FLOAT_EQ(value(D::kMonoSwitch), 0.0f);
     EXPECT_FLOAT_EQ(value(D::kFilterFaderLeft), 0.55f);
     EXPECT_FLOAT_EQ(value(D::kFilterFaderRight), 0.55f);
-    for (auto [position, index] : {std::pair{D::kDelayTextLeft, kDelayLeft}, {D::kFeedbackTextRight, kFeedbackRight},
-                                   {D::kLevelTextLeft, kLevelLeft}}) {
+    // The percentages are the host's texts too; the delay time is on the
+    // skin's scale here and in milliseconds for the host.
+    for (auto [position, index] : {std::pair{D::kFeedbackTextRight, kFeedbackRight}, {D::kLevelTextLeft, kLevelLeft}}) {
         char host[kVstMaxParamStrLen + 1] = {};
         dispatch(plugin, effGetParamDisplay, index, 0, host);
         EXPECT_EQ(text(position), host) << index;

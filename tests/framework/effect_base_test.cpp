@@ -31,9 +31,9 @@ VstIntPtr VSTCALLBACK recordingHost(AEffect*, VstInt32 opcode, VstInt32 index, V
 void tenTimes(float v, char* text, std::size_t maxChars) { formatHostText(text, maxChars, "%g", v * 10.0f); }
 
 constexpr ParameterInfo kParameters[3] = {
-    {"Gain", "dB", tenTimes, 0.1f},
-    {"A name longer than eight", "", tenTimes, 0.2f},
-    {"Mono", "", onOffText, 0.3f},
+    {"Gain", "Output Gain", "dB", tenTimes, 0.1f},
+    {"A name longer than eight", "A name longer than eight", "", tenTimes, 0.2f, ParameterKind::ReadOnly, "Short"},
+    {"Mono", "Mono Input", "", onOffText, 0.3f, ParameterKind::Switch},
 };
 
 // Three parameters, four programs of their defaults; remembers what reached it.
@@ -155,6 +155,29 @@ TEST(EffectBase, ParameterTextsComeFromTheTableAndFitTheHostsBuffer) {
     // Outside the table the host's buffer stays as it was.
     EXPECT_EQ(ask(effGetParamName, 3).substr(0, 4), "xxxx");
     EXPECT_EQ(ask(effGetParamDisplay, -1).substr(0, 4), "xxxx");
+}
+
+TEST(EffectBase, PropertiesAndAutomationComeFromTheTable) {
+    TestEffect e;
+    VstParameterProperties p;
+    std::memset(&p, 0x55, sizeof p);
+    ASSERT_EQ(dispatch(e, effGetParameterProperties, 0, 0, &p), 1);
+    EXPECT_STREQ(p.label, "Output Gain");
+    EXPECT_STREQ(p.shortLabel, "Gain");
+    EXPECT_EQ(p.flags, 0);
+    EXPECT_EQ(p.category, 0);  // the rest cleared
+    ASSERT_EQ(dispatch(e, effGetParameterProperties, 1, 0, &p), 1);
+    EXPECT_STREQ(p.shortLabel, "Short");
+    ASSERT_EQ(dispatch(e, effGetParameterProperties, 2, 0, &p), 1);
+    EXPECT_EQ(p.flags, kVstParameterIsSwitch);
+    EXPECT_EQ(dispatch(e, effGetParameterProperties, 3, 0, &p), 0);
+    EXPECT_EQ(dispatch(e, effGetParameterProperties, 0, 0, nullptr), 0);
+
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 0), 1);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 1), 0);  // read-only
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 2), 1);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 3), 0);  // no parameter
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, -1), 0);
 }
 
 TEST(EffectBase, IdentityAndCapabilities) {
@@ -279,7 +302,7 @@ TEST(RecordEntries, FixedDispatcherAnswers) {
     EXPECT_EQ(dispatch(e, effGetVstVersion), 2100);
     EXPECT_EQ(dispatch(e, effGetPlugCategory), 0);
     EXPECT_EQ(dispatch(e, effGetNumProgramCategories), 1);
-    EXPECT_EQ(dispatch(e, effCanBeAutomated, 1), 1);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 0), 1);
     EXPECT_EQ(dispatch(e, effConnectInput, 0, 1), 1);
     EXPECT_EQ(dispatch(e, effGetCurrentMidiProgram), -1);
     void* chunk = nullptr;

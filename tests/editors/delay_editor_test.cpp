@@ -73,6 +73,17 @@ TEST_F(DelayEditorTest, TheCrossMixFadersMoveTogetherAsMirrorImages) {
     EXPECT_FLOAT_EQ(value(D::kCrossMixMirror), 0.0f);
 }
 
+TEST_F(DelayEditorTest, AControlClickSetsTheFreshValueExceptOnTheFilters) {
+    for (const auto& [position, index, expected] :
+         {std::tuple{D::kLevelFaderLeft, kLevelLeft, 0.75f}, {D::kFeedbackFaderRight, kFeedbackRight, 0.2f},
+          {D::kDelayFaderLeft, kDelayLeft, 0.5f}, {D::kDryFaderRight, kDryRight, 0.0f},
+          {D::kFilterFaderLeft, kFilterLeft, 0.5f}}) {
+        record->setParameter(record, index, 0.9f);
+        controlClick(editor, position);
+        EXPECT_FLOAT_EQ(plugin.getParameter(index), expected) << index;
+    }
+}
+
 TEST_F(DelayEditorTest, ControlsShowTheEnginesValuesNotTheDraggedOnes) {
     changeControl(editor, D::kFilterFaderLeft, 0.01f);
     EXPECT_FLOAT_EQ(value(D::kFilterFaderLeft), 0.05f);

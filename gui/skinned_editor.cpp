@@ -8,15 +8,31 @@
 #include "effect_base.h"
 #include "skin_bitmap.h"
 
-SkinnedEditor::SkinnedEditor(EffectBase* owner, const EditorLayout& editorLayout)
-    : GuiEditor(owner), layout(editorLayout), background(new (std::nothrow) SkinBitmap(editorLayout.background)) {
+SkinnedEditor::SkinnedEditor(EffectBase* owner, const EditorLayout& editorLayout, ParameterTable table)
+    : GuiEditor(owner),
+      layout(editorLayout),
+      parameters(table),
+      background(new (std::nothrow) SkinBitmap(editorLayout.frame.background)) {
     // A missing background leaves the editor at its nominal size, so hosts
     // still get a window of the right size.
     const bool drawn = background && background->isLoaded();
     editorRect.top = 0;
     editorRect.left = 0;
-    editorRect.bottom = static_cast<std::int16_t>(drawn ? background->getHeight() : layout.height);
-    editorRect.right = static_cast<std::int16_t>(drawn ? background->getWidth() : layout.width);
+    editorRect.bottom = static_cast<std::int16_t>(drawn ? background->getHeight() : layout.frame.height);
+    editorRect.right = static_cast<std::int16_t>(drawn ? background->getWidth() : layout.frame.width);
+
+    // The bitmaps to load: every one a row draws, then the extra ones.
+    const auto add = [this](std::int32_t number) {
+        if (number == 0 || bitmapCount == kMaxBitmaps) return;
+        for (std::size_t i = 0; i < bitmapCount; ++i)
+            if (bitmapList[i] == number) return;
+        bitmapList[bitmapCount++] = number;
+    };
+    for (const ControlSpec& row : layout.controls) {
+        add(row.bitmap);
+        add(row.bitmap2);
+    }
+    for (std::int32_t number : layout.alsoLoaded) add(number);
 }
 
 SkinnedEditor::~SkinnedEditor() {
@@ -27,10 +43,18 @@ SkinnedEditor::~SkinnedEditor() {
 }
 
 SkinBitmap* SkinnedEditor::bitmap(std::int32_t number) const {
-    if (background && number == layout.background) return background;
-    for (std::size_t i = 0; i < layout.bitmaps.size() && i < kMaxBitmaps; ++i)
-        if (layout.bitmaps[i] == number) return loaded[i];
+    if (background && number == layout.frame.background) return background;
+    for (std::size_t i = 0; i < bitmapCount; ++i)
+        if (bitmapList[i] == number) return loaded[i];
     return nullptr;
+}
+
+bool SkinnedEditor::setsParameter(std::int32_t tag) const { return tag >= 0 && tag < effect->getAeffect()->numParams; }
+
+float SkinnedEditor::defaultFor(const ControlSpec& row) const {
+    if (row.defaultValue) return *row.defaultValue;
+    if (row.tag >= 0 && static_cast<std::size_t>(row.tag) < parameters.size()) return parameters[row.tag].defaultValue;
+    return 0.5f;
 }
 
 VstIntPtr SkinnedEditor::openView(void* parent) {
@@ -39,8 +63,8 @@ VstIntPtr SkinnedEditor::openView(void* parent) {
     if (!self) return 0;
     if (window) return 1;  // the host opened it again while the old one closed
     GuiEditor::openView(parent);
-    for (std::size_t i = 0; i < layout.bitmaps.size() && i < kMaxBitmaps; ++i)
-        if (!loaded[i]) loaded[i] = new (std::nothrow) SkinBitmap(layout.bitmaps[i]);
+    for (std::size_t i = 0; i < bitmapCount; ++i)
+        if (!loaded[i]) loaded[i] = new (std::nothrow) SkinBitmap(bitmapList[i]);
 
     window = new (std::nothrow) EditorWindow({0, 0, editorRect.right, editorRect.bottom}, parent, this);
     if (window && parent && !window->getNativeHandle()) {
@@ -83,7 +107,7 @@ ValueControl* SkinnedEditor::makeControl(const ControlSpec& s) {
                                                        bitmap(s.bitmap), {0, 0}, s.style);
             if (f) {
                 f->setHandleOffset(s.handleOffset);
-                f->setDefaultValue(s.defaultValue);
+                f->setDefaultValue(defaultFor(s));
             }
             return f;
         }
@@ -148,7 +172,7 @@ void SkinnedEditor::parameterChanged(VstInt32 index, float) {
 void SkinnedEditor::valueChanged(Canvas& canvas, ValueControl* control) {
     if (!control) return;
     const std::int32_t tag = control->getTag();
-    if (layout.automated & parameterBit(tag)) {
+    if (setsParameter(tag)) {
         const LifeToken alive = control->lifeToken();
         effect->setParameterAndAutomate(tag, control->getValue());
         if (!alive) return;  // the host closed the editor, or the effect, when told
@@ -157,9 +181,9 @@ void SkinnedEditor::valueChanged(Canvas& canvas, ValueControl* control) {
 }
 
 void SkinnedEditor::beginEdit(std::int32_t tag) {
-    if (layout.automated & parameterBit(tag)) GuiEditor::beginEdit(tag);
+    if (setsParameter(tag)) GuiEditor::beginEdit(tag);
 }
 
 void SkinnedEditor::endEdit(std::int32_t tag) {
-    if (layout.automated & parameterBit(tag)) GuiEditor::endEdit(tag);
+    if (setsParameter(tag)) GuiEditor::endEdit(tag);
 }

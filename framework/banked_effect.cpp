@@ -6,13 +6,12 @@
 #include "editor_base.h"
 #include "host_text.h"
 
-BankedEffect::BankedEffect(audioMasterCallback callback, VstInt32 programs, VstInt32 params,
+BankedEffect::BankedEffect(audioMasterCallback callback, VstInt32 programs, ParameterTable table,
                            const EffectIdentity& id)
-    : EffectBaseExt(callback, programs, params), identity(id) {
+    : EffectBaseExt(callback, programs, static_cast<VstInt32>(table.size())), parameterTable(table), identity(id) {
     setUniqueId(id.uniqueId);
     bank = std::make_unique<ProgramSlot[]>(static_cast<std::size_t>(programs));
-    for (VstInt32 p = 0; p < programs; ++p)
-        bank[p].values = std::make_unique<Relaxed<float>[]>(static_cast<std::size_t>(params));
+    for (VstInt32 p = 0; p < programs; ++p) bank[p].values = std::make_unique<Relaxed<float>[]>(table.size());
 }
 
 void BankedEffect::setProgram(VstInt32 program) {
@@ -62,6 +61,33 @@ VstInt32 BankedEffect::canDo(char* text) {
     return -1;
 }
 
+void BankedEffect::getParamName(VstInt32 index, char* text) {
+    if (validParameter(index)) copyHostText(text, parameterTable[index].name, kVstMaxParamStrLen);
+}
+
+void BankedEffect::getParamLabel(VstInt32 index, char* text) {
+    if (validParameter(index)) copyHostText(text, parameterTable[index].label, kVstMaxParamStrLen);
+}
+
+void BankedEffect::getParamDisplay(VstInt32 index, char* text) {
+    if (validParameter(index)) parameterTable[index].text(getParameter(index), text, kVstMaxParamStrLen);
+}
+
+bool BankedEffect::canBeAutomated(VstInt32 index) {
+    return validParameter(index) && parameterTable[index].kind != ParameterKind::ReadOnly;
+}
+
+bool BankedEffect::getParameterProperties(VstInt32 index, void* properties) {
+    if (!validParameter(index) || !properties) return false;
+    const ParameterInfo& row = parameterTable[index];
+    auto* p = static_cast<VstParameterProperties*>(properties);
+    std::memset(p, 0, sizeof *p);
+    copyHostText(p->label, row.fullName, sizeof p->label - 1);
+    copyHostText(p->shortLabel, row.shortLabel ? row.shortLabel : row.name, sizeof p->shortLabel - 1);
+    if (row.kind == ParameterKind::Switch) p->flags |= kVstParameterIsSwitch;
+    return true;
+}
+
 float BankedEffect::programValue(VstInt32 program, VstInt32 index) const {
     if (program < 0 || program >= numPrograms || !validParameter(index)) return 0.0f;
     return bank[program].values[index];
@@ -91,6 +117,11 @@ void BankedEffect::nameProgramsNumbered(const char* stem) {
 void BankedEffect::fillProgram(VstInt32 program, const float* values) {
     if (program < 0 || program >= numPrograms) return;
     for (VstInt32 i = 0; i < numParams; ++i) bank[program].values[i] = values[i];
+}
+
+void BankedEffect::fillWithDefaults(VstInt32 program) {
+    if (program < 0 || program >= numPrograms) return;
+    for (VstInt32 i = 0; i < numParams; ++i) bank[program].values[i] = parameterTable[i].defaultValue;
 }
 
 void BankedEffect::notifyEditor(VstInt32 index, float value) {

@@ -1,12 +1,14 @@
 // What the five plug-ins' effect classes share: the bank of factory programs
-// (where the current program's entry is the live parameter set) and the
-// identity answers (names, vendor, capabilities).
+// (where the current program's entry is the live parameter set), the identity
+// answers (names, vendor, capabilities) and the host's parameter names, labels
+// and display texts, all read from the plug-in's parameter table.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
 #include "effect_base_ext.h"
+#include "parameter_info.h"
 #include "relaxed.h"
 
 // One factory program: its normalized values and its name.
@@ -15,6 +17,23 @@ struct ProgramSlot {
     std::unique_ptr<Relaxed<float>[]> values;
     char name[kNameSize] = {};
 };
+
+// A factory program as written in a plug-in's table: its name and every
+// parameter's value.
+template <int NumParams>
+struct NamedProgram {
+    const char* name;
+    float values[NumParams];
+};
+
+// The program every parameter's default makes (parameters: a plug-in's
+// table, an array of NumParams rows).
+template <int NumParams, typename Table>
+constexpr NamedProgram<NumParams> freshProgram(const char* name, const Table& parameters) {
+    NamedProgram<NumParams> program{name, {}};
+    for (int i = 0; i < NumParams; ++i) program.values[i] = parameters[static_cast<std::size_t>(i)].defaultValue;
+    return program;
+}
 
 struct EffectIdentity {
     const char* effectName;
@@ -26,7 +45,9 @@ class BankedEffect : public EffectBaseExt {
 public:
     static constexpr const char* kVendor = "Brenmoor";
 
-    BankedEffect(audioMasterCallback hostCallback, VstInt32 numPrograms, VstInt32 numParams,
+    // parameters must outlive the effect (a table with static storage); the
+    // effect has one parameter per row.
+    BankedEffect(audioMasterCallback hostCallback, VstInt32 numPrograms, ParameterTable parameters,
                  const EffectIdentity& identity);
 
     // Applies every value of the program through the virtual setParameter, so
@@ -39,6 +60,16 @@ public:
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
     VstInt32 canDo(char* text) override;
+    // From the parameter table; the display text shows getParameter's value.
+    void getParamName(VstInt32 index, char* text) override;
+    void getParamLabel(VstInt32 index, char* text) override;
+    void getParamDisplay(VstInt32 index, char* text) override;
+    // Read-only indices and indices outside the table are not automatable.
+    bool canBeAutomated(VstInt32 index) override;
+    // The full name, the short label and whether it is a switch.
+    bool getParameterProperties(VstInt32 index, void* properties) override;
+
+    ParameterTable parameters() const { return parameterTable; }
 
     // The stored value of a parameter in a program (0.0 outside the bank).
     float programValue(VstInt32 program, VstInt32 index) const;
@@ -53,10 +84,21 @@ protected:
     void nameProgramsNumbered(const char* stem);
     // Fills one program's values (numParams of them).
     void fillProgram(VstInt32 program, const float* values);
+    // Fills one program with every parameter's default.
+    void fillWithDefaults(VstInt32 program);
+    // Names and fills every program from a plug-in's table (numPrograms rows).
+    template <int NumParams>
+    void fillPrograms(const NamedProgram<NumParams>* programs) {
+        for (VstInt32 p = 0; p < numPrograms; ++p) {
+            nameProgram(p, programs[p].name);
+            fillProgram(p, programs[p].values);
+        }
+    }
     // Tells the editor, when there is one, that a parameter changed.
     void notifyEditor(VstInt32 index, float value);
 
 private:
+    ParameterTable parameterTable;
     EffectIdentity identity;
     std::unique_ptr<ProgramSlot[]> bank;
 };

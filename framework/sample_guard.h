@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 // Input samples no audio signal has (NaN, infinities, and magnitudes so large
 // that feedback paths would overflow to infinity) are treated as silence, so
@@ -37,6 +38,11 @@ inline float engineRateFor(float hostRate) noexcept {
     if (hostRate < kMinEngineRate) return kMinEngineRate;
     if (hostRate > kMaxEngineRate) return kMaxEngineRate;
     return hostRate;
+}
+
+// The same as the whole number of frames per second the engines count in.
+inline std::int32_t integerEngineRate(float hostRate) noexcept {
+    return static_cast<std::int32_t>(engineRateFor(hostRate));
 }
 
 // A held peak that decays by a factor each frame would otherwise settle on a

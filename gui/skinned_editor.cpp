@@ -8,21 +8,34 @@
 #include "effect_base.h"
 #include "skin_bitmap.h"
 
-SkinnedEditor::SkinnedEditor(EffectBase* owner, const EditorLayout& editorLayout)
-    : GuiEditor(owner), layout(editorLayout), background(nullptr) {
+SkinnedEditor::SkinnedEditor(EffectBase* owner, const EditorLayout& editorLayout, ParameterTable table)
+    : GuiEditor(owner), layout(editorLayout), parameters(table), background(nullptr) {
     // Hosts ask for the size before opening: it comes from the background's
     // header, which is not decoded until the editor first opens (a host that
     // scans plug-ins never pays for the picture). A missing background leaves
     // the editor at its nominal size, so hosts still get a window of the right size.
-    std::int32_t width = layout.width, height = layout.height;
-    if (!SkinBitmap::sizeOf(layout.background, width, height)) {
-        width = layout.width;
-        height = layout.height;
+    std::int32_t width = layout.frame.width, height = layout.frame.height;
+    if (!SkinBitmap::sizeOf(layout.frame.background, width, height)) {
+        width = layout.frame.width;
+        height = layout.frame.height;
     }
     editorRect.top = 0;
     editorRect.left = 0;
     editorRect.bottom = static_cast<std::int16_t>(height);
     editorRect.right = static_cast<std::int16_t>(width);
+
+    // The bitmaps to load: every one a row draws, then the extra ones.
+    const auto add = [this](std::int32_t number) {
+        if (number == 0 || bitmapCount == kMaxBitmaps) return;
+        for (std::size_t i = 0; i < bitmapCount; ++i)
+            if (bitmapList[i] == number) return;
+        bitmapList[bitmapCount++] = number;
+    };
+    for (const ControlSpec& row : layout.controls) {
+        add(row.bitmap);
+        add(row.bitmap2);
+    }
+    for (std::int32_t number : layout.alsoLoaded) add(number);
 }
 
 SkinnedEditor::~SkinnedEditor() {
@@ -33,10 +46,18 @@ SkinnedEditor::~SkinnedEditor() {
 }
 
 SkinBitmap* SkinnedEditor::bitmap(std::int32_t number) const {
-    if (background && number == layout.background) return background;
-    for (std::size_t i = 0; i < layout.bitmaps.size() && i < kMaxBitmaps; ++i)
-        if (layout.bitmaps[i] == number) return loaded[i];
+    if (background && number == layout.frame.background) return background;
+    for (std::size_t i = 0; i < bitmapCount; ++i)
+        if (bitmapList[i] == number) return loaded[i];
     return nullptr;
+}
+
+bool SkinnedEditor::setsParameter(std::int32_t tag) const { return tag >= 0 && tag < effect->getAeffect()->numParams; }
+
+float SkinnedEditor::defaultFor(const ControlSpec& row) const {
+    if (row.defaultValue) return *row.defaultValue;
+    if (row.tag >= 0 && static_cast<std::size_t>(row.tag) < parameters.size()) return parameters[row.tag].defaultValue;
+    return 0.5f;
 }
 
 VstIntPtr SkinnedEditor::openView(void* parent) {
@@ -45,9 +66,9 @@ VstIntPtr SkinnedEditor::openView(void* parent) {
     if (!self) return 0;
     if (window) return 1;  // the host opened it again while the old one closed
     GuiEditor::openView(parent);
-    if (!background) background = new (std::nothrow) SkinBitmap(layout.background);  // kept from the first open on
-    for (std::size_t i = 0; i < layout.bitmaps.size() && i < kMaxBitmaps; ++i)
-        if (!loaded[i]) loaded[i] = new (std::nothrow) SkinBitmap(layout.bitmaps[i]);
+    if (!background) background = new (std::nothrow) SkinBitmap(layout.frame.background);  // kept from the first open on
+    for (std::size_t i = 0; i < bitmapCount; ++i)
+        if (!loaded[i]) loaded[i] = new (std::nothrow) SkinBitmap(bitmapList[i]);
 
     window = new (std::nothrow) EditorWindow({0, 0, editorRect.right, editorRect.bottom}, parent, this);
     if (window && parent && !window->getNativeHandle()) {
@@ -90,7 +111,7 @@ ValueControl* SkinnedEditor::makeControl(const ControlSpec& s) {
                                                        bitmap(s.bitmap), {0, 0}, s.style);
             if (f) {
                 f->setHandleOffset(s.handleOffset);
-                f->setDefaultValue(s.defaultValue);
+                f->setDefaultValue(defaultFor(s));
             }
             return f;
         }
@@ -155,7 +176,7 @@ void SkinnedEditor::parameterChanged(VstInt32 index, float) {
 void SkinnedEditor::valueChanged(Canvas& canvas, ValueControl* control) {
     if (!control) return;
     const std::int32_t tag = control->getTag();
-    if (layout.automated & parameterBit(tag)) {
+    if (setsParameter(tag)) {
         const LifeToken alive = control->lifeToken();
         effect->setParameterAndAutomate(tag, control->getValue());
         if (!alive) return;  // the host closed the editor, or the effect, when told
@@ -164,9 +185,9 @@ void SkinnedEditor::valueChanged(Canvas& canvas, ValueControl* control) {
 }
 
 void SkinnedEditor::beginEdit(std::int32_t tag) {
-    if (layout.automated & parameterBit(tag)) GuiEditor::beginEdit(tag);
+    if (setsParameter(tag)) GuiEditor::beginEdit(tag);
 }
 
 void SkinnedEditor::endEdit(std::int32_t tag) {
-    if (layout.automated & parameterBit(tag)) GuiEditor::endEdit(tag);
+    if (setsParameter(tag)) GuiEditor::endEdit(tag);
 }

@@ -7,6 +7,7 @@
 
 #include "cli_args.h"
 #include "cli_errors.h"
+#include "marvex_family.h"
 
 namespace fs = std::filesystem;
 
@@ -15,10 +16,7 @@ namespace fs = std::filesystem;
 #endif
 
 namespace {
-constexpr KnownPlugin kKnownPlugins[] = {
-    {"delay", "marvexdelay.so"},     {"reverb", "MarvexVerb.so"},          {"flanger", "MarvexFlanger.so"},
-    {"chorus", "MarvexChorus.so"},   {"compressor", "MarvexCompressor.so"},
-};
+constexpr KnownPlugin kKnownPlugins[] = {MARVEX_FAMILY_PLUGINS};
 
 bool isFile(const fs::path& path) {
     std::error_code ec;

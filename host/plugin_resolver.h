@@ -13,8 +13,8 @@ struct KnownPlugin {
     std::string_view fileName;
 };
 
-// The family's plug-ins by short name, in the order `marvex demo` runs them.
-// A new plug-in only needs its line here.
+// The family's plug-ins by short name, in the order `marvex demo` runs them
+// (plugins/family.txt).
 std::span<const KnownPlugin> knownPlugins();
 
 // Where a process looks; the colon lists and home may be null.

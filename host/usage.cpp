@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "marvex_family.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ commands:
   edit PLUGIN               open the editor in a window, playing the demo input
   help [COMMAND]            this text, or a command's usage
 
-PLUGIN is a path to a .so file or a short name: delay, reverb, flanger, chorus,
-compressor (or a bare file name such as MarvexVerb.so). Names are looked up in
-$MARVEX_PLUGIN_PATH (a colon list), beside the marvex program (../vst and
-../lib/vst), $VST_PATH, $LXVST_PATH, ~/.vst, ~/.lxvst, /usr/lib/vst,
-/usr/local/lib/vst, /usr/lib/lxvst and /usr/local/lib/lxvst, and in the folders
-directly inside each (e.g. /usr/lib/vst/lsp-plugins).
+PLUGIN is a path to a .so file, a short name (below) or a bare file name such
+as MarvexVerb.so. Names are looked up in $MARVEX_PLUGIN_PATH (a colon list),
+beside the marvex program (../vst and ../lib/vst), $VST_PATH, $LXVST_PATH,
+~/.vst, ~/.lxvst, /usr/lib/vst, /usr/local/lib/vst, /usr/lib/lxvst and
+/usr/local/lib/lxvst, and in the folders directly inside each (e.g.
+/usr/lib/vst/lsp-plugins). Short names: )" MARVEX_FAMILY_NAMES R"(.
 
 Programs and parameters are named by index or by name; names match whatever
 the case and surrounding spaces.

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Fuzzes plug-ins with libFuzzer: random sequences of host calls, parameter
 # values, program changes and process calls of random sizes.
-#   tools/fuzz.sh [SECONDS] [PLUGIN...]     (default: 60 s each, all five)
+#   tools/fuzz.sh [SECONDS] [PLUGIN...]     (default: 60 s each, the whole family)
 # A long run: tools/fuzz.sh 3600 reverb. Crashes land in build-fuzz/crashes/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 plugins=("$@")
-((${#plugins[@]})) || plugins=(delay reverb flanger chorus compressor)
 build="$root/build-fuzz"
 
-declare -A file=([delay]=marvexdelay [reverb]=MarvexVerb [flanger]=MarvexFlanger [chorus]=MarvexChorus
-                 [compressor]=MarvexCompressor)
+# Short names and library files of the family.
+declare -A file=()
+while read -r name library; do
+  file[$name]=$library
+  ((${#@})) || plugins+=("$name")
+done < <(awk '!/^#/ && NF' "$root/plugins/family.txt")
+for p in "${plugins[@]}"; do
+  [[ -n "${file[$p]:-}" ]] || { echo "fuzz.sh: '$p' is not in plugins/family.txt" >&2; exit 2; }
+done
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVEX_FUZZ=ON \
   -DMARVEX_BUILD_TESTS=OFF -DMARVEX_SANITIZE=address,undefined >/dev/null

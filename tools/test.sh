@@ -17,7 +17,7 @@ quick=0
 [[ "${1:-}" == "--quick" ]] && quick=1
 
 stage() { printf '\n==> %s\n' "$*"; }
-plugins=(delay reverb flanger chorus compressor)
+mapfile -t plugins < <(awk '!/^#/ && NF {print $1}' "$root/plugins/family.txt")
 
 stage "dependencies"
 "$root/tools/install-deps.sh"

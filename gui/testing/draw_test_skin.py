@@ -2,22 +2,16 @@
 """Draws the test editor's skin: 8-bit indexed BMP files in skin/.
 Run again after changing the pictures; the files are kept in the tree."""
 import os
-import struct
+import sys
 
-HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "skin")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "skins"))
+sys.dont_write_bytecode = True
+import bmp8  # noqa: E402
 
 
 def write_bmp8(number, rows, palette):
-    height, width = len(rows), len(rows[0])
-    row_bytes = (width + 3) & ~3
-    pixels = b"".join(bytes(r) + b"\0" * (row_bytes - width) for r in reversed(rows))
-    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in palette)
-    pal += b"\0" * (1024 - len(pal))
-    offset = 14 + 40 + 1024
-    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 2835, 2835, 256, 0)
-    with open(os.path.join(HERE, "%d.bmp" % number), "wb") as f:
-        f.write(header + info + pal + pixels)
+    bmp8.write_indexed(os.path.join(HERE, "skin", "%d.bmp" % number), palette, rows)
 
 
 def grid(w, h, fn):

@@ -2,20 +2,27 @@
 
 #include <new>
 
-#include "host_text.h"
+#include "parameter_texts.h"
 #include "sample_guard.h"
 #include "test_editor.h"
 
 using namespace guitest;
 
+namespace {
+constexpr ParameterInfo kParameters[kNumParams] = {
+    {"Level", "Level", "", twoDecimalsText, 0.75f},
+    {"Pan", "Pan", "", twoDecimalsText, 0.5f},
+    {"Switch", "Switch", "", twoDecimalsText, 0.0f, ParameterKind::Switch},
+};
+}  // namespace
+
 TestEffect::TestEffect(audioMasterCallback callback, bool withEditor)
-    : BankedEffect(callback, kNumPrograms, kNumParams, {"MarvexGuiTest", "Marvex GUI Test", fourCharId('M', 'x', 'G', 't')}) {
+    : BankedEffect(callback, kNumPrograms, kParameters, {"MarvexGuiTest", "Marvex GUI Test", fourCharId('M', 'x', 'G', 't')}) {
     setNumInputs(2);
     setNumOutputs(2);
     setCanReplacing(true);
-    const float init[kNumParams] = {0.75f, 0.5f, 0.0f};
     const float other[kNumParams] = {0.25f, 0.8f, 1.0f};
-    fillProgram(0, init);
+    fillWithDefaults(0);
     fillProgram(1, other);
     nameProgram(0, "Init");
     nameProgram(1, "Other");
@@ -33,19 +40,6 @@ void TestEffect::setParameter(VstInt32 index, float value) {
 float TestEffect::getParameter(VstInt32 index) {
     if (validParameter(index)) return values[index];
     return index == kMeterReading ? meter.load() : 0.0f;
-}
-
-void TestEffect::getParamName(VstInt32 index, char* text) {
-    static const char* const names[kNumParams] = {"Level", "Pan", "Switch"};
-    copyHostText(text, validParameter(index) ? names[index] : "", kVstMaxParamStrLen);
-}
-
-void TestEffect::getParamDisplay(VstInt32 index, char* text) {
-    if (!validParameter(index)) {
-        copyHostText(text, "", kVstMaxParamStrLen);
-        return;
-    }
-    formatHostText(text, kVstMaxParamStrLen, "%.2f", static_cast<double>(values[index].load()));
 }
 
 void TestEffect::process(float** inputs, float** outputs, VstInt32 frames) {

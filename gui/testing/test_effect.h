@@ -21,8 +21,6 @@ public:
 
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
-    void getParamName(VstInt32 index, char* text) override;
-    void getParamDisplay(VstInt32 index, char* text) override;
     void process(float** inputs, float** outputs, VstInt32 frames) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
 

@@ -4,9 +4,12 @@
 
 namespace {
 
+constexpr auto kParameters =
+    modulated::parameterTable({"PanRate", "Pan Rate", "Hz", modulated::panRateText, 0.0f}, 1.0f);
+
 // rate, depth, pan rate, mix, gain, pan, mono
-constexpr modulated::FactoryProgram kPrograms[modulated::kNumPrograms] = {
-    {"Gentle Chorus", {0.02f, 0.5f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f}},
+constexpr modulated::Program kPrograms[modulated::kNumPrograms] = {
+    freshProgram<modulated::kNumParams>("Gentle Chorus", kParameters),
     {"Medium Chorus", {0.04f, 0.7f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f}},
     {"Xtreme Chorus", {0.07f, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f}},
     {"Pan Chorus", {0.02f, 0.5f, 0.02f, 0.5f, 0.5f, 0.5f, 0.0f}},
@@ -23,7 +26,7 @@ constinit const ModulatedVariant ChorusEffect::kVariant = {
     ModulationMode::Chorus,
     false,                               // keeps sounding in stop
     std::numeric_limits<float>::max(),  // none here: the engine keeps the sweep on written history
-    "PanRate",
+    kParameters,
     &ModulatedDelay::setPanRate,
     kPrograms,
 };

@@ -1,13 +1,10 @@
 // The class the entry function creates: the chorus effect plus its editor.
 #pragma once
 
+#include "chorus_editor.h"
 #include "chorus_effect.h"
+#include "plugin_with_editor.h"
 
-class ChorusPlugin : public ChorusEffect {
-public:
-    explicit ChorusPlugin(audioMasterCallback callback);
-    ~ChorusPlugin() override;
-
-    // Applies the value, then tells the editor.
-    void setParameter(VstInt32 index, float value) override;
+class ChorusPlugin final : public PluginWithEditor<ChorusEffect, ChorusEditor> {
+    using PluginWithEditor::PluginWithEditor;
 };

@@ -5,32 +5,15 @@
 
 #include "compressor_kernels.h"
 #include "compressor_parameters.h"
-#include "host_text.h"
 #include "sample_guard.h"
+#include "signal_helpers.h"
 
 using namespace compressor;
 
-namespace {
-
-constexpr float kGuard = 1e-20f;  // keeps the followers out of subnormal numbers
-
-std::int32_t integerRateFor(float hostRate) {
-    const auto r = static_cast<std::int32_t>(engineRateFor(hostRate));
-    return r >= 1 ? r : 44100;
-}
-
-// A meter takes a value above it, otherwise falls by one frame's decay (a
-// value equal to it decays too).
-inline float followPeak(float held, float v, double decay) {
-    return v > held ? v : static_cast<float>(held * decay);
-}
-
-}  // namespace
-
 CompressorEffect::CompressorEffect(audioMasterCallback callback)
-    : BankedEffect(callback, kNumPrograms, kNumParams,
+    : BankedEffect(callback, kNumPrograms, kParameters,
                    {"Marvex Compressor", "MCompressor", fourCharId('C', 'P', 'M', 's')}),
-      engineCore(integerRateFor(getSampleRate())) {
+      engineCore(integerEngineRate(getSampleRate())) {
     mono = 0.0f;
     setNumInputs(2);
     setNumOutputs(2);
@@ -48,13 +31,13 @@ CompressorEffect::CompressorEffect(audioMasterCallback callback)
 CompressorEffect::~CompressorEffect() = default;
 
 void CompressorEffect::initPrograms() {
-    for (VstInt32 p = 0; p < kNumPrograms; ++p) fillProgram(p, kFactoryValues);
+    for (VstInt32 p = 0; p < kNumPrograms; ++p) fillWithDefaults(p);
 }
 
 void CompressorEffect::applyRate() {
-    const std::int32_t r = integerRateFor(getSampleRate());
+    const std::int32_t r = integerEngineRate(getSampleRate());
     rate = r;
-    meterDecay = 1.0 / std::pow(10.0, 1.0 / static_cast<double>(r));
+    meterDecay = meterDecayOver(static_cast<double>(r));
     engineCore.setSampleRate(r);
 }
 
@@ -124,8 +107,7 @@ float CompressorEffect::getParameter(VstInt32 index) {
 float CompressorEffect::meterReading(Meter which) const {
     const float m = meters[which];
     if (which == kGainLeft || which == kGainRight) return m;
-    if (!(m > 0.0f)) return 0.0f;
-    return std::pow(m, 1.0f / (m * 0.001f * static_cast<float>(rate.load())));
+    return ::meterReading(m, static_cast<float>(rate.load()));
 }
 
 void CompressorEffect::process(float** inputs, float** outputs, VstInt32 frames) {
@@ -187,12 +169,12 @@ void CompressorEffect::processReference(float** inputs, float** outputs, VstInt3
     for (VstInt32 i = 0; i < frames; ++i) {
         float xL = finiteOrSilence(inL[i]);
         float xR = finiteOrSilence(inR[i]);
-        if (foldToMono) xL = xR = 0.5f * xR + 0.5f * xL;
+        if (foldToMono) xL = xR = monoFold(xL, xR);
 
         // Two guard offsets: the first feeds the input meters, the second the
         // detector and the output.
-        const float mL = xL + kGuard, mR = xR + kGuard;
-        const float sL = mL + kGuard, sR = mR + kGuard;
+        const float mL = xL + kDenormalGuard, mR = xR + kDenormalGuard;
+        const float sL = mL + kDenormalGuard, sR = mR + kDenormalGuard;
 
         // Followers in double: a 5 s release coefficient is within 4e-5 of 1.
         const double aL = std::fabs(sL), aR = std::fabs(sR);
@@ -228,53 +210,3 @@ void CompressorEffect::processReference(float** inputs, float** outputs, VstInt3
     meters[kGainLeft] = gainPkL;
     meters[kGainRight] = gainPkR;
 }
-
-void CompressorEffect::getParamName(VstInt32 index, char* text) {
-    // The names as they stand, spaces included, cut to what every host's buffer holds.
-    if (validParameter(index)) copyHostText(text, kParamNames[index], kVstMaxParamStrLen);
-}
-
-void CompressorEffect::getParamLabel(VstInt32 index, char* text) {
-    if (!validParameter(index)) return;
-    // The threshold, ratio and master scales are the skin's, not true dB or
-    // ratios, so only the times carry a unit.
-    copyHostText(text, index == kAttack || index == kRelease ? "ms" : "", kVstMaxParamStrLen);
-}
-
-void CompressorEffect::getParamDisplay(VstInt32 index, char* text) {
-    if (!validParameter(index)) return;
-    const float v = getParameter(index);
-    switch (index) {
-        case kAttack: compressor::formatMilliseconds(text, kVstMaxParamStrLen, getParameter(kAttackReading)); break;
-        case kRelease: compressor::formatMilliseconds(text, kVstMaxParamStrLen, getParameter(kReleaseReading)); break;
-        case kThreshold: compressor::formatThreshold(text, kVstMaxParamStrLen, v); break;
-        case kRatioLeft:
-        case kRatioRight: compressor::formatRatio(text, kVstMaxParamStrLen, v); break;
-        case kMasterLevel: compressor::formatMasterLevel(text, kVstMaxParamStrLen, v); break;
-        default: copyHostText(text, v != 0.0f ? "on" : "off", kVstMaxParamStrLen);
-    }
-}
-
-namespace compressor {
-
-void formatMilliseconds(char* text, std::size_t maxChars, float reading) noexcept {
-    formatHostText(text, maxChars, "%.2d", static_cast<int>(reading * 100.0f));
-}
-
-void formatThreshold(char* text, std::size_t maxChars, float value) noexcept {
-    formatHostText(text, maxChars, "-%.1f", 10.0 * std::log(20.0 - 19.0 * static_cast<double>(value)));
-}
-
-void formatRatio(char* text, std::size_t maxChars, float value) noexcept {
-    formatHostText(text, maxChars, "%.2f", 4.0 * std::log(4.0 - 3.0 * static_cast<double>(value)) + 1.0);
-}
-
-void formatMasterLevel(char* text, std::size_t maxChars, float value) noexcept {
-    const double v = value;
-    if (v >= 0.5)
-        formatHostText(text, maxChars, "%.1f", (v - 0.5) * 20.0);
-    else
-        formatHostText(text, maxChars, "-%.1f", (0.5 - v) * 20.0);
-}
-
-}  // namespace compressor

@@ -18,9 +18,6 @@ public:
     float getParameter(VstInt32 index) override;
     void process(float** inputs, float** outputs, VstInt32 frames) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
-    void getParamLabel(VstInt32 index, char* text) override;
-    void getParamDisplay(VstInt32 index, char* text) override;
-    void getParamName(VstInt32 index, char* text) override;
     void onMainsOff() override {}
     void onMainsOn() override {}
 

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-constexpr float kMinTime = 0.001f;  // shortest normalized time: 0.5 ms attack, 5 ms release
-}  // namespace
+#include "compressor_scales.h"
+#include "signal_helpers.h"
+
+float CompressorEngine::attackDisplay() const { return compressor::timeReading(attackMs); }
+float CompressorEngine::releaseDisplay() const { return compressor::timeReading(releaseMs); }
 
 CompressorEngine::CompressorEngine(std::int32_t sampleRate) : rate(sampleRate > 0 ? sampleRate : 44100) {}
 
@@ -24,15 +26,13 @@ void CompressorEngine::setSampleRate(std::int32_t sampleRate) {
 }
 
 void CompressorEngine::setAttack(float v) {
-    const float t = v > kMinTime ? v : kMinTime;
-    const double ms = static_cast<double>(t * 500.0f);
+    const double ms = compressor::attackMilliseconds(v);
     attackMs = ms;
     attackCoef = coefficientFor(rate, ms);
 }
 
 void CompressorEngine::setRelease(float v) {
-    const float t = v > kMinTime ? v : kMinTime;
-    const double ms = static_cast<double>(t * 5000.0f);
+    const double ms = compressor::releaseMilliseconds(v);
     releaseMs = ms;
     releaseCoef = coefficientFor(rate, ms);
 }
@@ -43,9 +43,7 @@ void CompressorEngine::setThreshold(float x) {
     threshold = x > 0.0f ? 0.05f / x : std::numeric_limits<float>::infinity();
 }
 
-void CompressorEngine::setMasterLevel(float v) {
-    masterGain = v < 0.5f ? 2.0f * v : (v - 0.5f) * 20.0f + 1.0f;
-}
+void CompressorEngine::setMasterLevel(float v) { masterGain = faderGain(v); }
 
 CompressorEngine::Settings CompressorEngine::settings() const {
     Settings s{};

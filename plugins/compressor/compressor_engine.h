@@ -29,8 +29,8 @@ public:
     void setMasterLevel(float v);
 
     // Attack and release in milliseconds / 100, for the editor's read-outs.
-    float attackDisplay() const { return static_cast<float>(attackMs * 0.01); }
-    float releaseDisplay() const { return static_cast<float>(releaseMs * 0.01); }
+    float attackDisplay() const;
+    float releaseDisplay() const;
 
     double attackMilliseconds() const { return attackMs; }
     double releaseMilliseconds() const { return releaseMs; }

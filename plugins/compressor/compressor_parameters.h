@@ -1,8 +1,12 @@
-// The compressor's parameters: indices, factory values, host names and the
-// read-out texts the editor and the host show.
+// The compressor's parameters: one row each with the host's name, unit and
+// text and the value of a fresh program, which every factory program holds;
+// and the read-out texts the editor and the host share.
 #pragma once
 
 #include <cstddef>
+
+#include "parameter_info.h"
+#include "parameter_texts.h"
 
 namespace compressor {
 
@@ -28,24 +32,30 @@ enum Param : int {
 
 constexpr int kNumPrograms = 10;
 
-constexpr float kFactoryValues[kNumParams] = {0.1f, 0.2f, 0.8f, 0.7f, 0.7f, 0.5f, 0.0f};
-
-// Hosts receive the first kVstMaxParamStrLen characters of each.
-constexpr const char* kParamNames[kNumParams] = {" Attack  ",      " Release  ",       " Threshold  ",
-                                                 " Ratio Left  ",  " Ratio Right  ",   " Master Level  ",
-                                                 "Mono"};
-
-// Read-out texts, shared by the host's display texts and the editor. Each
-// writes at most maxChars characters plus the terminator.
-
 // Attack or release reading (milliseconds / 100): whole milliseconds, at
 // least two digits.
-void formatMilliseconds(char* text, std::size_t maxChars, float reading) noexcept;
+void millisecondsText(float reading, char* text, std::size_t maxChars);
+// The attack and release parameters as the same milliseconds.
+void attackText(float v, char* text, std::size_t maxChars);
+void releaseText(float v, char* text, std::size_t maxChars);
 // Threshold parameter on the skin's scale: -30.0 at 0 up to -0.0 at 1.
-void formatThreshold(char* text, std::size_t maxChars, float value) noexcept;
+void thresholdText(float v, char* text, std::size_t maxChars);
 // Ratio parameter on the skin's scale: 6.55 at 0 down to 1.00 at 1.
-void formatRatio(char* text, std::size_t maxChars, float value) noexcept;
+void ratioText(float v, char* text, std::size_t maxChars);
 // Master level parameter: -10.0 at 0, 0.0 at 0.5, 10.0 at 1.
-void formatMasterLevel(char* text, std::size_t maxChars, float value) noexcept;
+void masterLevelText(float v, char* text, std::size_t maxChars);
+
+// The editor's texts serve the host too. The threshold, ratio and master
+// scales are the skin's, not true dB or ratios, so only the times carry a unit.
+using enum ParameterKind;
+inline constexpr ParameterInfo kParameters[kNumParams] = {
+    {"Attack", "Attack", "ms", attackText, 0.1f},
+    {"Release", "Release", "ms", releaseText, 0.2f},
+    {"Thresh", "Threshold", "", thresholdText, 0.8f},
+    {"Ratio L", "Ratio Left", "", ratioText, 0.7f},
+    {"Ratio R", "Ratio Right", "", ratioText, 0.7f},
+    {"Master", "Master Level", "", masterLevelText, 0.5f},
+    {"Mono", "Mono Input", "", onOffText, 0.0f, Switch},
+};
 
 }  // namespace compressor

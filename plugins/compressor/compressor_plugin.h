@@ -1,13 +1,10 @@
 // The class the entry function creates: the compressor effect plus its editor.
 #pragma once
 
+#include "compressor_editor.h"
 #include "compressor_effect.h"
+#include "plugin_with_editor.h"
 
-class CompressorPlugin : public CompressorEffect {
-public:
-    explicit CompressorPlugin(audioMasterCallback callback);
-    ~CompressorPlugin() override;
-
-    // Applies the value, then tells the editor.
-    void setParameter(VstInt32 index, float value) override;
+class CompressorPlugin final : public PluginWithEditor<CompressorEffect, CompressorEditor> {
+    using PluginWithEditor::PluginWithEditor;
 };

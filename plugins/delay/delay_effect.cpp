@@ -2,23 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "delay_kernels.h"
 #include "delay_parameters.h"
-#include "delay_text.h"
-#include "host_text.h"
 #include "sample_guard.h"
+#include "signal_helpers.h"
 
 using namespace delay;
 
 namespace {
-constexpr float kGuard = 1e-20f;  // keeps the feedback paths out of subnormal numbers
 constexpr float kMinDelay = 0.0001f;
 }  // namespace
 
 DelayEffect::DelayEffect(audioMasterCallback callback)
-    : BankedEffect(callback, kNumPrograms, kNumParams, {"Marvex Delay", "Marvex Delay", fourCharId('M', 'x', 'D', 's')}) {
+    : BankedEffect(callback, kNumPrograms, kParameters, {"Marvex Delay", "Marvex Delay", fourCharId('M', 'x', 'D', 's')}) {
     monoInput = 0.0f;
     setNumInputs(2);
     setNumOutputs(2);
@@ -38,7 +35,7 @@ void DelayEffect::initEngine() {
 }
 
 void DelayEffect::initPrograms() {
-    for (VstInt32 p = 0; p < kNumPrograms; ++p) fillProgram(p, kFactoryValues);
+    for (VstInt32 p = 0; p < kNumPrograms; ++p) fillWithDefaults(p);
 }
 
 std::int32_t DelayEffect::positionsFor(float delayParam) const {
@@ -54,7 +51,7 @@ void DelayEffect::applyRate() {
         ring.publish(std::move(line));
         ringPositions = length;
     }
-    meterDecay = 1.0 / std::pow(10.0, 1.0 / (static_cast<double>(length) * 0.5));
+    meterDecay = meterDecayOver(static_cast<double>(length) * 0.5);
     delayPositionsLeft = positionsFor(delayParamLeft);
     delayPositionsRight = positionsFor(delayParamRight);
 }
@@ -132,9 +129,7 @@ float DelayEffect::getParameter(VstInt32 index) {
 }
 
 float DelayEffect::meterReading(int channel) const {
-    const float p = channel == 0 ? peakLeft : peakRight;
-    if (p <= 0.0f) return 0.0f;
-    return std::pow(p, 1.0f / (p * 0.001f * static_cast<float>(ringLength())));
+    return ::meterReading(channel == 0 ? peakLeft : peakRight, static_cast<float>(ringLength()));
 }
 
 void DelayEffect::process(float** inputs, float** outputs, VstInt32 frames) {
@@ -241,20 +236,20 @@ void DelayEffect::processReference(DelayLine& line, float** inputs, float** outp
         const float rawL = finiteOrSilence(inL[i]);
         const float rawR = finiteOrSilence(inR[i]);
         float xL = rawL, xR = rawR;
-        if (mono) xL = xR = 0.5f * rawR + 0.5f * rawL;
+        if (mono) xL = xR = monoFold(rawL, rawR);
 
         if (filterOnL) {
-            s1L = kL * ((s1L - s2L) * fL + xL + kGuard) + dL * s1L;
+            s1L = kL * ((s1L - s2L) * fL + xL + kDenormalGuard) + dL * s1L;
             s2L = kL * s1L + dL * s2L;
             xL = s2L;
         }
         if (filterOnR) {
-            s1R = kR * ((s1R - s2R) * fR + xR + kGuard) + dR * s1R;
+            s1R = kR * ((s1R - s2R) * fR + xR + kDenormalGuard) + dR * s1R;
             s2R = kR * s1R + dR * s2R;
             xR = s2R;
         }
-        const float eL = xL + kGuard;
-        const float eR = xR + kGuard;
+        const float eL = xL + kDenormalGuard;
+        const float eR = xR + kDenormalGuard;
 
         std::int32_t r = w - posL;
         if (r < 0) r += length;
@@ -276,8 +271,8 @@ void DelayEffect::processReference(DelayLine& line, float** inputs, float** outp
         writeFrame(outL, outR, i, oL, oR, replacing);
 
         const float mL = outL[i], mR = outR[i];
-        pkL = mL > pkL ? mL : static_cast<float>(pkL * decay);
-        pkR = mR > pkR ? mR : static_cast<float>(pkR * decay);
+        pkL = followPeak(pkL, mL, decay);
+        pkR = followPeak(pkR, mR, decay);
     }
 
     line.writeIndex = w;
@@ -291,37 +286,4 @@ void DelayEffect::processReference(DelayLine& line, float** inputs, float** outp
     if (!std::isfinite(health)) clearSignalState(line);
     peakLeft = settledPeak(pkL);
     peakRight = settledPeak(pkR);
-}
-
-void DelayEffect::getParamName(VstInt32 index, char* text) {
-    if (validParameter(index)) copyHostText(text, kParamNames[index], kVstMaxParamStrLen);
-}
-
-void DelayEffect::getParamLabel(VstInt32 index, char* text) {
-    switch (index) {
-        case kFeedbackLeft: case kFeedbackRight: case kLevelLeft: case kLevelRight:
-        case kCrossMix: case kDryLeft: case kDryRight:
-            copyHostText(text, "%", kVstMaxParamStrLen);
-            break;
-        default:
-            if (validParameter(index)) copyHostText(text, "", kVstMaxParamStrLen);
-    }
-}
-
-void DelayEffect::getParamDisplay(VstInt32 index, char* text) {
-    if (!validParameter(index)) return;
-    const float v = getParameter(index);
-    switch (index) {
-        case kDelayLeft: case kDelayRight:
-            delayTimeText(v, text, kVstMaxParamStrLen);
-            break;
-        case kFilterOnLeft: case kFilterOnRight: case kMonoInput:
-            copyHostText(text, v > 0.0f ? "on" : "off", kVstMaxParamStrLen);
-            break;
-        case kFilterLeft: case kFilterRight:
-            formatHostText(text, kVstMaxParamStrLen, "%.2f", static_cast<double>(v));
-            break;
-        default:
-            percentText(v, text, kVstMaxParamStrLen);
-    }
 }

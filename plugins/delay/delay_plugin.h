@@ -1,13 +1,10 @@
 // The class the entry function creates: the delay effect plus its editor.
 #pragma once
 
+#include "delay_editor.h"
 #include "delay_effect.h"
+#include "plugin_with_editor.h"
 
-class DelayPlugin : public DelayEffect {
-public:
-    explicit DelayPlugin(audioMasterCallback hostCallback);
-    ~DelayPlugin() override;
-
-    // Applies the value, then tells the editor.
-    void setParameter(VstInt32 index, float value) override;
+class DelayPlugin final : public PluginWithEditor<DelayEffect, DelayEditor> {
+    using PluginWithEditor::PluginWithEditor;
 };

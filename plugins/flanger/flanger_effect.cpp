@@ -2,9 +2,12 @@
 
 namespace {
 
+constexpr auto kParameters =
+    modulated::parameterTable({"Feedback", "Feedback", "%", percentText, 0.5f, ParameterKind::Continuous, "Fdbk"}, 0.0f);
+
 // rate, depth, feedback, mix, gain, pan, mono
-constexpr modulated::FactoryProgram kPrograms[modulated::kNumPrograms] = {
-    {"Gentle Flanger", {0.02f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f}},
+constexpr modulated::Program kPrograms[modulated::kNumPrograms] = {
+    freshProgram<modulated::kNumParams>("Gentle Flanger", kParameters),
     {"Medium Flanger", {0.04f, 0.7f, 0.7f, 0.5f, 0.5f, 0.0f, 0.0f}},
     {"Xtreme Flanger", {0.07f, 1.0f, 0.9f, 0.5f, 0.5f, 0.0f, 0.0f}},
     {"Pan Flanger", {0.02f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f}},
@@ -21,7 +24,7 @@ constinit const ModulatedVariant FlangerEffect::kVariant = {
     ModulationMode::Flanger,
     true,   // effFlagsNoSoundInStop
     0.96f,  // at full depth the delay would touch the write position
-    "Feedback",
+    kParameters,
     &ModulatedDelay::setFeedback,
     kPrograms,
 };

@@ -1,13 +1,10 @@
 // The class the entry function creates: the flanger effect plus its editor.
 #pragma once
 
+#include "flanger_editor.h"
 #include "flanger_effect.h"
+#include "plugin_with_editor.h"
 
-class FlangerPlugin : public FlangerEffect {
-public:
-    explicit FlangerPlugin(audioMasterCallback callback);
-    ~FlangerPlugin() override;
-
-    // Applies the value, then tells the editor.
-    void setParameter(VstInt32 index, float value) override;
+class FlangerPlugin final : public PluginWithEditor<FlangerEffect, FlangerEditor> {
+    using PluginWithEditor::PluginWithEditor;
 };

@@ -73,6 +73,11 @@ public:
     // frequency in Hz stays the same.
     static constexpr std::int32_t kReferenceRate = 44100;
     static constexpr float kPanStepPerUnit = 0.0002f;  // cycles per sample at pan rate 1 (reference rate)
+
+    // The main LFO's frequency of a rate setting: 0 to 10 Hz.
+    static constexpr float lfoHzFor(float v) { return 10.0f * v; }
+    // The pan LFO's frequency of a pan rate setting, at every rate: 0 to 8.82 Hz.
+    static constexpr float panHzFor(float v) { return v * kPanStepPerUnit * static_cast<float>(kReferenceRate); }
     static constexpr float kGuard = 1e-20f;             // keeps the feedback path out of subnormals
     // Highest loop gain. At 1 the line never forgets: a DC offset adds up
     // without end and noise wanders off as a random walk. Just below it a ring
@@ -91,7 +96,7 @@ public:
     // Setters: any thread. The audio thread picks them up at its next
     // latchSettings().
     void setSampleRate(std::int32_t sampleRate);
-    void setRate(float v) { rateHz = 10.0f * v; }
+    void setRate(float v) { rateHz = lfoHzFor(v); }
     void setDepth(float v) { depthValue = v; }
     void setFeedback(float v) {
         if (traits.hasFeedback) feedbackValue = v;

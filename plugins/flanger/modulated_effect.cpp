@@ -6,26 +6,43 @@
 
 #include "host_text.h"
 #include "modulated_kernels.h"
-#include "modulated_text.h"
 #include "sample_guard.h"
 
 using namespace modulated;
 
 namespace {
 
-constexpr float kGuard = 1e-20f;  // keeps the dry path out of subnormals
-
-std::int32_t engineRateOf(float hostRate) { return static_cast<std::int32_t>(engineRateFor(hostRate)); }
-
-// A held peak falls by 20 dB per second.
-double decayAt(std::int32_t rate) { return 1.0 / std::pow(10.0, 1.0 / static_cast<double>(rate)); }
+// An infinite or NaN sample as silence, which never raises a peak.
+inline float belowInfinity(float x) { return x <= std::numeric_limits<float>::max() ? x : 0.0f; }
 
 }  // namespace
 
+namespace modulated {
+
+void gainText(float v, char* text, std::size_t maxChars) { tenthsText((v - 0.5f) * 20.0f, text, maxChars); }
+
+void gainDecibelText(float v, char* text, std::size_t maxChars) {
+    const double g = faderGain(static_cast<double>(v));
+    if (g > 0.0)
+        tenthsText(20.0 * std::log10(g), text, maxChars);
+    else
+        copyHostText(text, "-inf", maxChars);
+}
+
+void lfoRateText(float v, char* text, std::size_t maxChars) {
+    formatHostText(text, maxChars, "%.2f", static_cast<double>(ModulatedDelay::lfoHzFor(v)));
+}
+
+void panRateText(float v, char* text, std::size_t maxChars) {
+    formatHostText(text, maxChars, "%.2f", static_cast<double>(ModulatedDelay::panHzFor(v)));
+}
+
+}  // namespace modulated
+
 ModulatedEffect::ModulatedEffect(audioMasterCallback callback, const ModulatedVariant& v)
-    : BankedEffect(callback, kNumPrograms, kNumParams, v.identity),
+    : BankedEffect(callback, kNumPrograms, v.parameters, v.identity),
       variant(v),
-      delay(v.mode, engineRateOf(getSampleRate())) {
+      delay(v.mode, integerEngineRate(getSampleRate())) {
     setNumInputs(2);
     setNumOutputs(2);
     setCanMono(true);
@@ -42,17 +59,12 @@ ModulatedEffect::ModulatedEffect(audioMasterCallback callback, const ModulatedVa
 
 ModulatedEffect::~ModulatedEffect() = default;
 
-void ModulatedEffect::initPrograms() {
-    for (VstInt32 p = 0; p < kNumPrograms; ++p) {
-        nameProgram(p, variant.programs[p].name);
-        fillProgram(p, variant.programs[p].values);
-    }
-}
+void ModulatedEffect::initPrograms() { fillPrograms(variant.programs); }
 
 void ModulatedEffect::applyRate() {
-    const std::int32_t rate = engineRateOf(getSampleRate());
+    const std::int32_t rate = integerEngineRate(getSampleRate());
     engineSampleRate = rate;
-    meterDecay = decayAt(rate);
+    meterDecay = meterDecayOver(static_cast<double>(rate));  // a held peak falls 20 dB per second
     delay.setSampleRate(rate);
 }
 
@@ -68,7 +80,7 @@ void ModulatedEffect::setParameter(VstInt32 index, float value) {
             break;
         case kFeedback: (delay.*variant.applySecondParam)(value); break;
         case kMix: break;
-        case kGain: gain = gainFor(value); break;
+        case kGain: gain = faderGain(value); break;
         case kPan: delay.setPanAmount(value); break;
         case kMono: break;
         default: return;
@@ -90,8 +102,7 @@ float ModulatedEffect::getParameter(VstInt32 index) {
 }
 
 float ModulatedEffect::meterReading(float p) const {
-    if (!(p > 0.0f)) return 0.0f;
-    return std::pow(p, 1.0f / (p * 0.001f * static_cast<float>(engineSampleRate.load())));
+    return ::meterReading(p, static_cast<float>(engineSampleRate.load()));
 }
 
 void ModulatedEffect::process(float** inputs, float** outputs, VstInt32 frames) {
@@ -158,9 +169,9 @@ VstInt32 ModulatedEffect::processReference(float** inputs, float** outputs, VstI
         const float rawL = finiteOrSilence(inL[k]);
         const float rawR = finiteOrSilence(inR[k]);
         float dryL = rawL, dryR = rawR;
-        if (mono) dryL = dryR = 0.5f * rawR + 0.5f * rawL;
-        dryL += kGuard;
-        dryR += kGuard;
+        if (mono) dryL = dryR = monoFold(rawL, rawR);
+        dryL += kDenormalGuard;
+        dryR += kDenormalGuard;
 
         float wetL, wetR;
         delay.processSample(dryL, dryR, wetL, wetR, health);
@@ -171,9 +182,8 @@ VstInt32 ModulatedEffect::processReference(float** inputs, float** outputs, VstI
 
         // Signed peaks of what is now in the output; an infinite sample from a
         // host's accumulating buffer must not stick in the meter.
-        const float sL = outL[k], sR = outR[k];
-        pkL = (sL > pkL && sL <= std::numeric_limits<float>::max()) ? sL : static_cast<float>(pkL * decay);
-        pkR = (sR > pkR && sR <= std::numeric_limits<float>::max()) ? sR : static_cast<float>(pkR * decay);
+        pkL = followPeak(pkL, belowInfinity(outL[k]), decay);
+        pkR = followPeak(pkR, belowInfinity(outR[k]), decay);
     }
 
     lineHealth = health;
@@ -183,27 +193,4 @@ VstInt32 ModulatedEffect::processReference(float** inputs, float** outputs, VstI
     depthReading = depthR;
     panReading = panR;
     return frames;
-}
-
-void ModulatedEffect::getParamName(VstInt32 index, char* text) {
-    static constexpr const char* kNames[kNumParams] = {"Rate", "Depth", nullptr, "Mix", "Gain", "Pan", "Mono"};
-    if (!validParameter(index)) return;
-    copyHostText(text, index == kFeedback ? variant.secondParamName : kNames[index], kVstMaxParamStrLen);
-}
-
-void ModulatedEffect::getParamLabel(VstInt32 index, char* text) {
-    if (!validParameter(index)) return;
-    // The percent read-outs are shares of each parameter's range; the gain
-    // scale and the switch have no unit.
-    copyHostText(text, (index == kGain || index == kMono) ? "" : "%", kVstMaxParamStrLen);
-}
-
-void ModulatedEffect::getParamDisplay(VstInt32 index, char* text) {
-    if (!validParameter(index)) return;
-    const float v = params[index];
-    switch (index) {
-        case kGain: gainText(v, text, kVstMaxParamStrLen); break;
-        case kMono: copyHostText(text, v != 0.0f ? "on" : "off", kVstMaxParamStrLen); break;
-        default: percentText(v, text, kVstMaxParamStrLen);
-    }
 }

@@ -2,15 +2,21 @@
 // parameters, a bank of eight programs, the per-frame processing loop around
 // the engine (mono switch, mix, gain, accumulate or replace, output peaks) and
 // the editor readings at indices 20 to 24. Each plug-in describes itself in a
-// ModulatedVariant; that table is the one place where the two differ.
+// ModulatedVariant: its identity, parameter 2, depth limit and programs. What
+// the engine does differently in each mode is its ModulationTraits
+// (modulated_delay.h).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "banked_effect.h"
 #include "modulated_delay.h"
+#include "parameter_texts.h"
 #include "peak_decay.h"
 #include "relaxed.h"
+#include "signal_helpers.h"
 
 namespace modulated {
 
@@ -34,13 +40,30 @@ enum Param : int {
 
 constexpr int kNumPrograms = 8;
 
-struct FactoryProgram {
-    const char* name;
-    float values[kNumParams];
-};
+using Program = NamedProgram<kNumParams>;
 
-// Linear output gain of the gain parameter: 0 at 0, unity at 0.5, 11 at 1.
-constexpr float gainFor(float v) { return v >= 0.5f ? (v - 0.5f) * 20.0f + 1.0f : 2.0f * v; }
+// The gain on the skin's scale, -10.0 through 0.0 (unity) to 10.0: a scale
+// for the eye, not decibels. The editor shows it.
+void gainText(float v, char* text, std::size_t maxChars);
+// The texts hosts show: the output gain in dB, the LFO rate in Hz, and the
+// chorus's pan rate in Hz.
+void gainDecibelText(float v, char* text, std::size_t maxChars);
+void lfoRateText(float v, char* text, std::size_t maxChars);
+void panRateText(float v, char* text, std::size_t maxChars);
+
+// The seven parameters, given what the two plug-ins hold differently:
+// parameter 2 and the pan's fresh value.
+constexpr std::array<ParameterInfo, kNumParams> parameterTable(ParameterInfo second, float freshPan) {
+    return {{
+        {"Rate", "LFO Rate", "Hz", lfoRateText, 0.02f},
+        {"Depth", "Depth", "%", percentText, 0.5f},
+        second,
+        {"Mix", "Wet Mix", "%", percentText, 0.5f},
+        {"Gain", "Output Gain", "dB", gainDecibelText, 0.5f},
+        {"Pan", "Auto-Pan Amount", "%", percentText, freshPan},
+        {"Mono", "Mono Input", "", onOffText, 0.0f, ParameterKind::Switch},
+    }};
+}
 
 }  // namespace modulated
 
@@ -51,10 +74,10 @@ struct ModulatedVariant {
     // Largest depth given to the engine; the current program keeps the
     // limited value while getParameter keeps the one set.
     float depthLimit;
-    // Parameter 2: its host name and the engine setter it drives.
-    const char* secondParamName;
+    ParameterTable parameters;  // kNumParams rows
+    // The engine setter parameter 2 drives.
     void (ModulatedDelay::*applySecondParam)(float);
-    const modulated::FactoryProgram* programs;  // kNumPrograms of them
+    const modulated::Program* programs;  // kNumPrograms of them
 };
 
 class ModulatedEffect : public BankedEffect {
@@ -66,9 +89,6 @@ public:
     float getParameter(VstInt32 index) override;
     void process(float** inputs, float** outputs, VstInt32 frames) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
-    void getParamLabel(VstInt32 index, char* text) override;
-    void getParamDisplay(VstInt32 index, char* text) override;
-    void getParamName(VstInt32 index, char* text) override;
     void onMainsOff() override {}
     void onMainsOn() override {}
 

@@ -17,9 +17,6 @@ public:
     float getParameter(VstInt32 index) override;
     void process(float** inputs, float** outputs, VstInt32 frames) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
-    void getParamName(VstInt32 index, char* text) override;
-    void getParamLabel(VstInt32 index, char* text) override;
-    void getParamDisplay(VstInt32 index, char* text) override;
     // Starting or stopping clears the tank; starting also sets every filter
     // memory to rest.
     void onMainsOff() override;

@@ -9,7 +9,9 @@
 #include "cpu_features.h"
 #include "float_environment.h"
 #include "reverb_kernels.h"
+#include "reverb_scales.h"
 #include "sample_guard.h"
+#include "signal_helpers.h"
 
 namespace reverb {
 
@@ -27,7 +29,7 @@ std::int32_t clampRate(std::int32_t rate) {
 constexpr float kMaxCornerShare = 0.4f;
 
 // Per-sample factor by which a held peak falls tenfold in half a second.
-double meterDecayFor(std::int32_t rate) { return 1.0 / std::pow(10.0, 1.0 / (static_cast<double>(rate) * 0.5)); }
+double meterDecayFor(std::int32_t rate) { return meterDecayOver(static_cast<double>(rate) * 0.5); }
 
 }  // namespace
 
@@ -267,7 +269,7 @@ void ReverbEngine::setSampleRate(std::int32_t rate) {
     const std::int32_t r = clampRate(rate);
     sampleRate = r;
     meterDecay = meterDecayFor(r);
-    preDelaySamples = static_cast<float>(r / 2) * preDelay;
+    preDelaySamples = static_cast<float>(longestPreDelay(r)) * preDelay;
     updateMix();
     publishLines(r);
 }
@@ -308,29 +310,31 @@ void ReverbEngine::updateMix() {
 
 void ReverbEngine::setPreDelay(float v) {
     preDelay = v;
-    preDelaySamples = static_cast<float>(halfRate()) * v;
+    preDelaySamples = static_cast<float>(longestPreDelay(sampleRate)) * v;
     updateMix();
 }
 
-float ReverbEngine::getPreDelay() const { return preDelaySamples / static_cast<float>(halfRate()); }
+float ReverbEngine::getPreDelay() const {
+    return preDelaySamples / static_cast<float>(longestPreDelay(sampleRate));
+}
 
 void ReverbEngine::setRoomSize(float v) {
-    roomSize = v * 0.28f + 0.7f;
+    roomSize = roomSizeFeedback(v);
     updateMix();
 }
 
 float ReverbEngine::getRoomSize() const {
     // Rounding in the scale and back can land just outside 0..1 (1.00000012
     // for a setting of 1); a host must read back a value it can set again.
-    return std::clamp((roomSize - 0.7f) / 0.28f, 0.0f, 1.0f);
+    return std::clamp(roomSizeFromFeedback(roomSize.load()), 0.0f, 1.0f);
 }
 
 void ReverbEngine::setDamping(float v) {
-    damping = v * 0.4f;
+    damping = dampingAmount(v);
     updateMix();
 }
 
-float ReverbEngine::getDamping() const { return damping / 0.4f; }
+float ReverbEngine::getDamping() const { return dampingFromAmount(damping.load()); }
 
 void ReverbEngine::setWidth(float v) {
     width = v;
@@ -357,10 +361,7 @@ void ReverbEngine::setBalance(float v) {
 
 float ReverbEngine::getMeter(int channel) const {
     if (channel != 0 && channel != 1) return 0.0f;
-    const float p = channel == 0 ? peakLeft : peakRight;
-    if (!(p > 0.0f)) return 0.0f;
-    const float rate = static_cast<float>(sampleRate.load());
-    return std::pow(p, 1.0f / (p * 0.001f * rate * 0.5f));
+    return meterReading(channel == 0 ? peakLeft : peakRight, static_cast<float>(sampleRate.load()) * 0.5f);
 }
 
 void ReverbEngine::mute() { muteRequests = muteRequests + 1u; }
@@ -400,7 +401,7 @@ void ReverbEngine::prepareBlock(ReverbLines& l) {
             c.damp2 = 1.0f - damp1;
         }
     }
-    equaliser.configure((lowShelf - 0.5f) * 40.0f, (highShelf - 0.5f) * 40.0f, l.rate);
+    equaliser.configure(shelfGainDb(lowShelf.load()), shelfGainDb(highShelf.load()), l.rate);
 }
 
 void ReverbEngine::processReplacing(const float* inL, const float* inR, float* outL, float* outR,
@@ -484,7 +485,7 @@ void ReverbEngine::processReference(ReverbLines& l, const float* inL, const floa
         const float xL = finiteOrSilence(*inL);
         const float xR = finiteOrSilence(*inR);
         float dryL = xL, dryR = xR;
-        if (mono) dryL = dryR = xR * 0.5f + xL * 0.5f;
+        if (mono) dryL = dryR = monoFold(xL, xR);
 
         l.preDelay.write(dryL + kDenormalGuard, dryR + kDenormalGuard);
         float pL, pR;
@@ -522,8 +523,8 @@ void ReverbEngine::processReference(ReverbLines& l, const float* inL, const floa
             *outR = oR;
         }
 
-        pkL = dryL > pkL ? dryL : static_cast<float>(pkL * decay);
-        pkR = dryR > pkR ? dryR : static_cast<float>(pkR * decay);
+        pkL = followPeak(pkL, dryL, decay);
+        pkR = followPeak(pkR, dryR, decay);
 
         inL += stride;
         inR += stride;

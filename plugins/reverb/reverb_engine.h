@@ -18,12 +18,14 @@
 #include "processing_path_request.h"
 #include "rate_storage.h"
 #include "relaxed.h"
+#include "sample_guard.h"
+#include "signal_helpers.h"
 
 namespace reverb {
 
 constexpr std::int32_t kReferenceRate = 44100;  // the rate the element lengths are tuned for
-constexpr std::int32_t kMinRate = 8000;
-constexpr std::int32_t kMaxRate = 768000;
+constexpr std::int32_t kMinRate = static_cast<std::int32_t>(kMinEngineRate);
+constexpr std::int32_t kMaxRate = static_cast<std::int32_t>(kMaxEngineRate);
 constexpr int kCombsPerChannel = 8;
 constexpr int kAllpassesPerChannel = 4;
 
@@ -37,9 +39,6 @@ constexpr std::int32_t kAllpassLengths[2][kAllpassesPerChannel] = {
     {556, 441, 341, 225},
     {579, 464, 364, 248},
 };
-
-// Keeps recursive paths out of subnormal numbers without touching the FPU mode.
-constexpr float kDenormalGuard = 1e-20f;
 
 // A reference length scaled to a rate (nearest sample, at least 1).
 std::int32_t scaledLength(std::int32_t referenceLength, std::int32_t rate);
@@ -252,7 +251,6 @@ private:
     void publishLines(std::int32_t rate);
     void clearFilterMemories(ReverbLines& lines) noexcept;
     void updateMix();
-    std::int32_t halfRate() const { return sampleRate / 2; }
 
     // Settings (any thread).
     Relaxed<std::int32_t> sampleRate{kReferenceRate};

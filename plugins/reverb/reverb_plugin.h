@@ -1,13 +1,14 @@
-// The class the entry function creates: the reverb effect plus its editor.
+// The class the entry function creates: the reverb effect plus its editor,
+// under a unique ID of its own.
 #pragma once
 
+#include "plugin_with_editor.h"
+#include "reverb_editor.h"
 #include "reverb_effect.h"
 
-class ReverbPlugin : public ReverbEffect {
+class ReverbPlugin final : public PluginWithEditor<ReverbEffect, ReverbEditor> {
 public:
-    explicit ReverbPlugin(audioMasterCallback callback);
-    ~ReverbPlugin() override;
-
-    // Applies the value, then tells the editor.
-    void setParameter(VstInt32 index, float value) override;
+    explicit ReverbPlugin(audioMasterCallback callback) : PluginWithEditor(callback) {
+        setUniqueId(fourCharId('R', 'E', 'V', 'a'));
+    }
 };

@@ -81,7 +81,8 @@ TEST(ChorusLibrary, ShowsItsIdentityProgramsAndParameters) {
         EXPECT_EQ(plugin->getParameter(i), initial[i]);
     }
     plugin->setProgram(kPanChorus);
-    EXPECT_EQ(plugin->paramDisplay(2), "1");
+    EXPECT_EQ(plugin->paramDisplay(2), "0.18");  // Hz
+    EXPECT_EQ(plugin->paramLabel(2), "Hz");
 }
 
 TEST(ChorusRender, PanChorusMovesEnergyBetweenTheChannels) {

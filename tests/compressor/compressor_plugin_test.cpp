@@ -46,7 +46,7 @@ TEST(CompressorLibrary, IdentityProgramsAndParameters) {
         std::snprintf(expected, sizeof expected, "Basic Compressor %02d", i + 1);
         EXPECT_EQ(p.programNameIndexed(i), expected);
     }
-    const char* names[] = {" Attack ", " Release", " Thresho", " Ratio L", " Ratio R", " Master ", "Mono"};
+    const char* names[] = {"Attack", "Release", "Thresh", "Ratio L", "Ratio R", "Master", "Mono"};
     const char* displays[] = {"50", "1000", "-15.7", "3.57", "3.57", "0.0", "off"};
     const char* labels[] = {"ms", "ms", "", "", "", "", ""};
     for (int i = 0; i < 7; ++i) {

@@ -19,7 +19,7 @@ TEST(DelayPlugin, StartsOnTheFactoryProgram) {
     DelayPlugin d(quietHost);
     EXPECT_EQ(d.getProgram(), 0);
     for (int i = 0; i < kNumParams; ++i) {
-        const float expected = (i == kFilterLeft || i == kFilterRight) ? 0.55f : kFactoryValues[i];
+        const float expected = (i == kFilterLeft || i == kFilterRight) ? 0.55f : kParameters[i].defaultValue;
         EXPECT_FLOAT_EQ(d.getParameter(i), expected) << i;
     }
     for (int p = 0; p < kNumPrograms; ++p) {
@@ -51,9 +51,9 @@ TEST(DelayPlugin, EditsStayWithTheirProgram) {
     d.setParameter(99, 0.3f);  // ignored
 }
 
-TEST(DelayPlugin, HostTextsMatchTheReadOuts) {
+TEST(DelayPlugin, HostTextsShowTrueUnits) {
     DelayPlugin d(quietHost);
-    EXPECT_EQ(display(d, kDelayLeft), "1000");
+    EXPECT_EQ(display(d, kDelayLeft), "500.0");  // the editor's read-out shows 1000 on its scale
     EXPECT_EQ(display(d, kFeedbackRight), "20");
     EXPECT_EQ(display(d, kLevelLeft), "75");
     EXPECT_EQ(display(d, kFilterOnLeft), "off");
@@ -62,7 +62,7 @@ TEST(DelayPlugin, HostTextsMatchTheReadOuts) {
     d.setParameter(kMonoInput, 1.0f);
     EXPECT_EQ(display(d, kMonoInput), "on");
     d.setParameter(kDelayLeft, 0.0f);
-    EXPECT_EQ(display(d, kDelayLeft), "0");
+    EXPECT_EQ(display(d, kDelayLeft), "0.1");
 
     char text[64];
     d.getParamName(kFeedbackRight, text);
@@ -70,7 +70,7 @@ TEST(DelayPlugin, HostTextsMatchTheReadOuts) {
     d.getParamLabel(kDryLeft, text);
     EXPECT_STREQ(text, "%");
     d.getParamLabel(kDelayLeft, text);
-    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(text, "ms");
     std::strcpy(text, "keep");
     d.getParamName(kMeterLeft, text);  // a reading, not a parameter: the host's text stays
     EXPECT_STREQ(text, "keep");

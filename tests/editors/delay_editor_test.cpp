@@ -48,8 +48,9 @@ TEST_F(DelayEditorTest, AFreshInstanceShowsItsFactoryValues) {
     EXPECT_FLOAT_EQ(value(D::kMonoSwitch), 0.0f);
     EXPECT_FLOAT_EQ(value(D::kFilterFaderLeft), 0.55f);
     EXPECT_FLOAT_EQ(value(D::kFilterFaderRight), 0.55f);
-    for (auto [position, index] : {std::pair{D::kDelayTextLeft, kDelayLeft}, {D::kFeedbackTextRight, kFeedbackRight},
-                                   {D::kLevelTextLeft, kLevelLeft}}) {
+    // The percentages are the host's texts too; the delay time is on the
+    // skin's scale here and in milliseconds for the host.
+    for (auto [position, index] : {std::pair{D::kFeedbackTextRight, kFeedbackRight}, {D::kLevelTextLeft, kLevelLeft}}) {
         char host[kVstMaxParamStrLen + 1] = {};
         dispatch(plugin, effGetParamDisplay, index, 0, host);
         EXPECT_EQ(text(position), host) << index;
@@ -72,6 +73,17 @@ TEST_F(DelayEditorTest, TheCrossMixFadersMoveTogetherAsMirrorImages) {
     EXPECT_FLOAT_EQ(value(D::kCrossMixMirror), 0.0f);
 }
 
+TEST_F(DelayEditorTest, AControlClickSetsTheFreshValueExceptOnTheFilters) {
+    for (const auto& [position, index, expected] :
+         {std::tuple{D::kLevelFaderLeft, kLevelLeft, 0.75f}, {D::kFeedbackFaderRight, kFeedbackRight, 0.2f},
+          {D::kDelayFaderLeft, kDelayLeft, 0.5f}, {D::kDryFaderRight, kDryRight, 0.0f},
+          {D::kFilterFaderLeft, kFilterLeft, 0.5f}}) {
+        record->setParameter(record, index, 0.9f);
+        controlClick(editor, position);
+        EXPECT_FLOAT_EQ(plugin.getParameter(index), expected) << index;
+    }
+}
+
 TEST_F(DelayEditorTest, ControlsShowTheEnginesValuesNotTheDraggedOnes) {
     changeControl(editor, D::kFilterFaderLeft, 0.01f);
     EXPECT_FLOAT_EQ(value(D::kFilterFaderLeft), 0.05f);
@@ -91,13 +103,13 @@ TEST_F(DelayEditorTest, MetersWaitForAPeakOnTheLeft) {
     ASSERT_EQ(plugin.peak(0), 0.0f);
     ASSERT_GT(plugin.getParameter(kMeterRight), 0.0f);
     dispatch(plugin, effEditIdle);
-    EXPECT_FLOAT_EQ(value(D::kMeterLeft), 0.0f);
-    EXPECT_FLOAT_EQ(value(D::kMeterRight), 0.0f);
+    EXPECT_FLOAT_EQ(value(D::kOutputMeterLeft), 0.0f);
+    EXPECT_FLOAT_EQ(value(D::kOutputMeterRight), 0.0f);
 
     record->setParameter(record, kDelayLeft, 0.01f);
     runAudio(plugin, 0.8f, 0.8f);
     dispatch(plugin, effEditIdle);
-    EXPECT_GT(value(D::kMeterLeft), 0.0f);
-    EXPECT_FLOAT_EQ(value(D::kMeterLeft), plugin.getParameter(kMeterLeft));
-    EXPECT_FLOAT_EQ(value(D::kMeterRight), plugin.getParameter(kMeterRight));
+    EXPECT_GT(value(D::kOutputMeterLeft), 0.0f);
+    EXPECT_FLOAT_EQ(value(D::kOutputMeterLeft), plugin.getParameter(kMeterLeft));
+    EXPECT_FLOAT_EQ(value(D::kOutputMeterRight), plugin.getParameter(kMeterRight));
 }

@@ -56,10 +56,6 @@ std::vector<ControlShape> shapesOf(const SkinnedEditor& editor) {
     return out;
 }
 
-bool automated(const SkinnedEditor& editor, std::int32_t tag) {
-    return (editor.getLayout().automated & parameterBit(tag)) != 0;
-}
-
 }  // namespace
 
 TEST_P(EditorCommon, ReportsTheEditorFlagAndTheBackgroundsSizeBeforeAndAfterOpening) {
@@ -75,14 +71,14 @@ TEST_P(EditorCommon, ReportsTheEditorFlagAndTheBackgroundsSizeBeforeAndAfterOpen
         EXPECT_EQ(rect->right, c.width);
         if (pass == 0) {
             // The size comes from the skin's header: nothing is decoded before the first open.
-            EXPECT_EQ(editorOf(*effect).bitmap(editorOf(*effect).getLayout().background), nullptr);
+            EXPECT_EQ(editorOf(*effect).bitmap(editorOf(*effect).getLayout().frame.background), nullptr);
             openHeadless(*effect);
         }
     }
     SkinnedEditor& editor = editorOf(*effect);
     EXPECT_EQ(editor.getWindow()->backingSurface()->width(), c.width);
     EXPECT_EQ(editor.getWindow()->backingSurface()->height(), c.height);
-    const SkinBitmap* background = editor.bitmap(editor.getLayout().background);
+    const SkinBitmap* background = editor.bitmap(editor.getLayout().frame.background);
     ASSERT_NE(background, nullptr);
     if (background->isLoaded()) {
         EXPECT_EQ(background->getWidth(), c.width);
@@ -141,6 +137,25 @@ TEST_P(EditorCommon, ControlsLieInTheWindowAndMatchTheSizesOfTheirBitmaps) {
     }
 }
 
+TEST_P(EditorCommon, ControlsThatSetNoParameterCarryNoParameterTag) {
+    SkinnedEditor& editor = openHeadless(*effect);
+    for (std::size_t i = 0; i < editor.controlCount(); ++i) {
+        const ControlSpec& s = editor.getLayout().controls[i];
+        switch (s.kind) {
+            case ControlKind::Display:
+            case ControlKind::Meter: EXPECT_EQ(s.tag, kNoParameter) << "control " << i; break;
+            case ControlKind::Toggle: EXPECT_TRUE(editor.setsParameter(s.tag)) << "control " << i; break;
+            case ControlKind::VerticalFader:
+            case ControlKind::HorizontalFader:
+                // A read-out fader's tag is the reading it shows, never a parameter.
+                EXPECT_NE(editor.setsParameter(s.tag), s.live) << "control " << i;
+                break;
+        }
+    }
+    EXPECT_FALSE(editor.setsParameter(kNoParameter));
+    EXPECT_FALSE(editor.setsParameter(effect->getAeffect()->numParams));
+}
+
 TEST_P(EditorCommon, AControlChangeReachesTheHostAndEveryControlOfItsParameter) {
     SkinnedEditor& editor = openHeadless(*effect);
     const VstInt32 numParams = effect->getAeffect()->numParams;
@@ -157,7 +172,7 @@ TEST_P(EditorCommon, AControlChangeReachesTheHostAndEveryControlOfItsParameter) 
         hostCalls().clear();
         changeControl(editor, i, v);
         const auto automations = callsOf(audioMasterAutomate);
-        if (automated(editor, s.tag)) {
+        if (editor.setsParameter(s.tag)) {
             ASSERT_EQ(automations.size(), 1u) << "control " << i;
             EXPECT_EQ(automations[0].index, s.tag);
             EXPECT_FLOAT_EQ(automations[0].opt, v);
@@ -183,7 +198,7 @@ TEST_P(EditorCommon, ReopeningGivesTheSameControlsWithTheValuesSetWhileClosed) {
     dispatch(*effect, effEditClose);  // a second close is harmless
     EXPECT_EQ(editor.getWindow(), nullptr);
     for (std::size_t i = 0; i < editor.controlCount(); ++i) EXPECT_EQ(editor.control(i), nullptr);
-    for (std::int32_t b : editor.getLayout().bitmaps) EXPECT_EQ(editor.bitmap(b), nullptr) << b;
+    for (std::int32_t b : editor.bitmapNumbers()) EXPECT_EQ(editor.bitmap(b), nullptr) << b;
 
     AEffect* record = effect->getAeffect();
     dispatch(*effect, effSetProgram, 0, record->numPrograms - 1);
@@ -193,7 +208,7 @@ TEST_P(EditorCommon, ReopeningGivesTheSameControlsWithTheValuesSetWhileClosed) {
 
     openHeadless(*effect);
     EXPECT_EQ(shapesOf(editor), shapes);
-    for (std::int32_t b : editor.getLayout().bitmaps) EXPECT_NE(editor.bitmap(b), nullptr) << b;
+    for (std::int32_t b : editor.bitmapNumbers()) EXPECT_NE(editor.bitmap(b), nullptr) << b;
     for (std::size_t i = 0; i < editor.controlCount(); ++i)
         EXPECT_FLOAT_EQ(editor.control(i)->getValue(), effect->getParameter(editor.getLayout().controls[i].source))
             << "control " << i;
@@ -399,7 +414,7 @@ TEST_P(EditorCommon, InARealWindowAFaderDragAndAMonoClickReachTheHostAndTheEffec
     ASSERT_TRUE(idleUntil(*effect, [] { return callsOf(audioMasterAutomate).size() == 2; }));
     EXPECT_EQ(callsOf(audioMasterBeginEdit).size(), 1u);  // the first click's drag only
     EXPECT_EQ(hostCalls().back().opcode, audioMasterAutomate);
-    EXPECT_FLOAT_EQ(hostCalls().back().opt, fader.defaultValue);
+    EXPECT_FLOAT_EQ(hostCalls().back().opt, editor.control(c.dragFader)->getDefaultValue());
 
     // What the window shows on the screen is what the controls drew.
     for (int i = 0; i < 5; ++i) dispatch(*effect, effEditIdle);

@@ -58,12 +58,14 @@ TEST_F(FlangerEditorTest, PercentTextsTruncateAndTheGainScaleRunsFromMinusTenToT
         record->setParameter(record, kMix, v);
         EXPECT_EQ(text(M::kMixText), shown) << v;
     }
-    for (const auto& [v, shown] : {std::pair{0.25f, "-5.0"}, {1.0f, "10.0"}, {0.5f, "0.0"}, {0.0f, "-10.0"}}) {
+    // The read-out keeps the skin's scale; hosts get decibels.
+    for (const auto& [v, shown, host] : {std::tuple{0.25f, "-5.0", "-6.0"}, {1.0f, "10.0", "20.8"},
+                                         {0.5f, "0.0", "0.0"}, {0.0f, "-10.0", "-inf"}}) {
         record->setParameter(record, kGain, v);
         EXPECT_EQ(text(M::kGainText), shown) << v;
-        char host[kVstMaxParamStrLen + 1] = {};
-        dispatch(plugin, effGetParamDisplay, kGain, 0, host);
-        EXPECT_EQ(text(M::kGainText), host);
+        char hostText[kVstMaxParamStrLen + 1] = {};
+        dispatch(plugin, effGetParamDisplay, kGain, 0, hostText);
+        EXPECT_STREQ(hostText, host) << v;
     }
 }
 

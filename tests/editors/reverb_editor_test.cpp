@@ -111,3 +111,14 @@ TEST_F(ReverbEditorTest, MetersMoveOnEveryIdleAndOnlyThere) {
     EXPECT_FLOAT_EQ(editor.control(E::kInputMeterLeft)->getValue(), plugin.getParameter(kMeterLeft));
     EXPECT_LT(editor.control(E::kInputMeterLeft)->getValue(), left);
 }
+
+TEST_F(ReverbEditorTest, AControlClickPutsEveryFaderAtTheMiddleWhateverTheFreshProgramHolds) {
+    // The fresh program holds pre-delay 0, room size 0.95 and width 1.
+    for (const auto& [position, index] : {std::pair{E::kPreDelayFader, kPreDelay}, {E::kRoomSizeFader, kRoomSize},
+                                          {E::kWidthLeftFader, kWidth}, {E::kWetMixFader, kWetMix},
+                                          {E::kBalanceFader, kBalance}, {E::kLowShelfFader, kLowShelf}}) {
+        record->setParameter(record, index, 0.9f);
+        controlClick(editor, position);
+        EXPECT_FLOAT_EQ(plugin.getParameter(index), 0.5f) << index;
+    }
+}

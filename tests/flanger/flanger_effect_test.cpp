@@ -102,16 +102,17 @@ TEST(FlangerEffect, MetersHoldPeaksAndReadOnAPowerScale) {
     EXPECT_EQ(fx.getParameter(kPanReading), 0.5f);  // pan inactive reads centre
 }
 
-TEST(FlangerEffect, HostTextsMatchTheReadouts) {
+TEST(FlangerEffect, HostTextsShowTrueUnits) {
     FlangerEffect fx(nullptr);
     EXPECT_EQ(text(fx, effGetParamLabel, kMix), "%");
-    EXPECT_EQ(text(fx, effGetParamLabel, kGain), "");
+    EXPECT_EQ(text(fx, effGetParamLabel, kGain), "dB");
+    EXPECT_EQ(text(fx, effGetParamLabel, kRate), "Hz");
     const struct {
         int index;
         float value;
         const char* shown;
-    } cases[] = {{kRate, 0.02f, "1"},  {kMix, 0.7f, "69"},     {kFeedback, 0.9f, "89"}, {kGain, 0.5f, "0.0"},
-                 {kGain, 0.25f, "-5.0"}, {kGain, 0.0f, "-10.0"}, {kMono, 0.3f, "on"},    {kMono, 0.0f, "off"}};
+    } cases[] = {{kRate, 0.02f, "0.20"},  {kMix, 0.7f, "69"},     {kFeedback, 0.9f, "89"}, {kGain, 0.5f, "0.0"},
+                 {kGain, 0.75f, "15.6"},  {kGain, 0.0f, "-inf"},  {kMono, 0.3f, "on"},    {kMono, 0.0f, "off"}};
     for (const auto& c : cases) {
         fx.setParameter(c.index, c.value);
         EXPECT_EQ(text(fx, effGetParamDisplay, c.index), c.shown) << c.index << " at " << c.value;

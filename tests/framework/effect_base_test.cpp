@@ -8,6 +8,8 @@
 
 #include "banked_effect.h"
 #include "editor_base.h"
+#include "host_text.h"
+#include "parameter_texts.h"
 #include "record_entries.h"
 
 namespace {
@@ -26,14 +28,21 @@ VstIntPtr VSTCALLBACK recordingHost(AEffect*, VstInt32 opcode, VstInt32 index, V
     return opcode == audioMasterVersion ? 2400 : hostAnswer;
 }
 
-// Three parameters, four programs; remembers what reached it.
+void tenTimes(float v, char* text, std::size_t maxChars) { formatHostText(text, maxChars, "%g", v * 10.0f); }
+
+constexpr ParameterInfo kParameters[3] = {
+    {"Gain", "Output Gain", "dB", tenTimes, 0.1f},
+    {"A name longer than eight", "A name longer than eight", "", tenTimes, 0.2f, ParameterKind::ReadOnly, "Short"},
+    {"Mono", "Mono Input", "", onOffText, 0.3f, ParameterKind::Switch},
+};
+
+// Three parameters, four programs of their defaults; remembers what reached it.
 class TestEffect : public BankedEffect {
 public:
     explicit TestEffect(audioMasterCallback callback = recordingHost)
-        : BankedEffect(callback, 4, 3, {"Test Effect", "Test Product", fourCharId('T', 'e', 's', 't')}) {
-        const float values[3] = {0.1f, 0.2f, 0.3f};
+        : BankedEffect(callback, 4, kParameters, {"Test Effect", "Test Product", fourCharId('T', 'e', 's', 't')}) {
         for (VstInt32 p = 0; p < 4; ++p) {
-            fillProgram(p, values);
+            fillWithDefaults(p);
             nameProgram(p, "Preset");
         }
     }
@@ -123,6 +132,52 @@ TEST(EffectBase, ProgramBankAppliesStoresAndNames) {
     dispatch(e, effGetProgramName, 0, 0, readBack);
     EXPECT_EQ(std::strlen(readBack), kVstMaxProgNameLen - 1);
     EXPECT_STREQ(e.programName(1), "Preset");
+}
+
+TEST(EffectBase, ParameterTextsComeFromTheTableAndFitTheHostsBuffer) {
+    TestEffect e;
+    e.setParameter(0, 0.25f);
+    const auto ask = [&](VstInt32 opcode, VstInt32 index) {
+        char text[64];
+        std::memset(text, 'x', sizeof text);
+        text[sizeof text - 1] = '\0';
+        dispatch(e, opcode, index, 0, text);
+        return std::string(text);
+    };
+    EXPECT_EQ(ask(effGetParamName, 0), "Gain");
+    EXPECT_EQ(ask(effGetParamLabel, 0), "dB");
+    EXPECT_EQ(ask(effGetParamDisplay, 0), "2.5");  // the current value, not the default
+    EXPECT_EQ(ask(effGetParamName, 1), "A name l");
+    EXPECT_EQ(ask(effGetParamLabel, 1), "");
+    EXPECT_EQ(ask(effGetParamDisplay, 2), "off");
+    e.setParameter(2, 0.3f);
+    EXPECT_EQ(ask(effGetParamDisplay, 2), "on");
+    // Outside the table the host's buffer stays as it was.
+    EXPECT_EQ(ask(effGetParamName, 3).substr(0, 4), "xxxx");
+    EXPECT_EQ(ask(effGetParamDisplay, -1).substr(0, 4), "xxxx");
+}
+
+TEST(EffectBase, PropertiesAndAutomationComeFromTheTable) {
+    TestEffect e;
+    VstParameterProperties p;
+    std::memset(&p, 0x55, sizeof p);
+    ASSERT_EQ(dispatch(e, effGetParameterProperties, 0, 0, &p), 1);
+    EXPECT_STREQ(p.label, "Output Gain");
+    EXPECT_STREQ(p.shortLabel, "Gain");
+    EXPECT_EQ(p.flags, 0);
+    EXPECT_EQ(p.category, 0);  // the rest cleared
+    ASSERT_EQ(dispatch(e, effGetParameterProperties, 1, 0, &p), 1);
+    EXPECT_STREQ(p.shortLabel, "Short");
+    ASSERT_EQ(dispatch(e, effGetParameterProperties, 2, 0, &p), 1);
+    EXPECT_EQ(p.flags, kVstParameterIsSwitch);
+    EXPECT_EQ(dispatch(e, effGetParameterProperties, 3, 0, &p), 0);
+    EXPECT_EQ(dispatch(e, effGetParameterProperties, 0, 0, nullptr), 0);
+
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 0), 1);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 1), 0);  // read-only
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 2), 1);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 3), 0);  // no parameter
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, -1), 0);
 }
 
 TEST(EffectBase, IdentityAndCapabilities) {
@@ -247,7 +302,7 @@ TEST(RecordEntries, FixedDispatcherAnswers) {
     EXPECT_EQ(dispatch(e, effGetVstVersion), 2100);
     EXPECT_EQ(dispatch(e, effGetPlugCategory), 0);
     EXPECT_EQ(dispatch(e, effGetNumProgramCategories), 1);
-    EXPECT_EQ(dispatch(e, effCanBeAutomated, 1), 1);
+    EXPECT_EQ(dispatch(e, effCanBeAutomated, 0), 1);
     EXPECT_EQ(dispatch(e, effConnectInput, 0, 1), 1);
     EXPECT_EQ(dispatch(e, effGetCurrentMidiProgram), -1);
     void* chunk = nullptr;

@@ -45,7 +45,7 @@ TEST_F(CommandTest, InfoShowsTheChosenProgramAndSettings) {
         runMarvex({"info", "delay", "--program", "Basic Delay 03", "--set", "delay l=0.25"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\*\s+2  Basic Delay 03)"))) << run.out;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n\s+0  Delay L\s+0\.2500  500\n)"))) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n\s+0  Delay L\s+0\.2500  250\.0\s+ms\n)"))) << run.out;
 }
 
 TEST_F(CommandTest, NamesMatchWhateverTheirCaseAndSurroundingSpaces) {

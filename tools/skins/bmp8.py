@@ -62,20 +62,28 @@ def _quantize(rgb, source, keys, slots):
     return palette, list(reduced.getdata())
 
 
-def encode(palette, rows):
-    """The bytes of a bottom-up 8-bit BMP with a BITMAPINFOHEADER."""
+def encode(palette, rows, top_down=False):
+    """The bytes of an 8-bit BMP with a BITMAPINFOHEADER, its rows stored
+    bottom-up (or top-down, with a negative height)."""
     height, width = len(rows), len(rows[0])
     if not 1 <= len(palette) <= 256:
         raise ValueError("palette of %d colours" % len(palette))
     stride = (width + 3) & ~3
     pad = b"\0" * (stride - width)
-    pixels = b"".join(bytes(r) + pad for r in reversed(rows))
+    pixels = b"".join(bytes(r) + pad for r in (rows if top_down else reversed(rows)))
     table = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in palette)
     offset = _FILE_HEADER + _INFO_HEADER + len(table)
     header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", _INFO_HEADER, width, height, 1, 8, 0, len(pixels), 2835, 2835,
-                       len(palette), len(palette))
+    info = struct.pack("<IiiHHIIiiII", _INFO_HEADER, width, -height if top_down else height, 1, 8, 0, len(pixels),
+                       2835, 2835, len(palette), len(palette))
     return header + info + table + pixels
+
+
+def write_indexed(path, palette, rows, top_down=False):
+    """Writes rows of palette indices as an 8-bit BMP file (the small test
+    skins are drawn this way, index by index)."""
+    with open(path, "wb") as f:
+        f.write(encode(palette, rows, top_down))
 
 
 def decode(data):

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the editor skins of the five plug-ins: every <number>.bmp of
-plugins/<name>/skin/ (8-bit indexed, uncompressed). The files are kept in the
-tree; run this again after changing the artwork.
+plugins/<name>/skin/ (8-bit indexed, uncompressed), and writes each skin's
+control geometry into plugins/<name>/<name>_skin.h for the editor's control
+table. The files are kept in the tree; run this again after changing the
+artwork or a control's place.
 
     python3 tools/skins/draw_skins.py                 # all five skins
     python3 tools/skins/draw_skins.py --preview /tmp/marvex-skins
@@ -35,12 +37,29 @@ import layouts  # noqa: E402
 import panels  # noqa: E402
 import parts  # noqa: E402
 import preview  # noqa: E402
+import skin_header  # noqa: E402
 
 NUMBERED = re.compile(r"^[0-9]+\.bmp$", re.IGNORECASE)
 
 
 def skin_dir(name, root=ROOT):
     return os.path.join(root, "plugins", name, "skin")
+
+
+def header_path(skin, root=ROOT):
+    """Where the skin's geometry header goes; None for a skin that shares
+    another's controls and so its header."""
+    if skin.shared_from:
+        return None
+    return os.path.join(root, "plugins", skin.name, skin_header.file_name(skin))
+
+
+def write_header(skin, root=ROOT):
+    path = header_path(skin, root)
+    if path:
+        with open(path, "w") as f:
+            f.write(skin_header.text(skin))
+    return path
 
 
 def paint(skin, number, skins):
@@ -86,6 +105,7 @@ def main(argv=None):
     for name in names:
         folder = skin_dir(name, args.root)
         sizes = draw(skins[name], skins, folder)
+        write_header(skins[name], args.root)
         total += sum(sizes.values())
         listing = ", ".join("%d (%d B)" % (n, s) for n, s in sorted(sizes.items()))
         print("%-10s %s" % (name, listing))

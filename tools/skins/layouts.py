@@ -1,6 +1,8 @@
 """Where every control of the five editors sits, which bitmap each one draws,
-and the words printed around them. The numbers are the editors' own control
-tables; the sample values only feed the previews."""
+and the words printed around them. This is the one place the controls'
+geometry is written: draw_skins.py writes it into each plug-in's
+<name>_skin.h (see skin_header.py), whose names the editors' control tables
+use. The sample values only feed the previews."""
 from dataclasses import dataclass, field
 
 
@@ -13,6 +15,7 @@ class VFader:
     offset: tuple = (0, 0)  # handle offset inside the track
     value: float = 0.5     # preview only
     readout: bool = False
+    name: str = ""         # the control's name in the editor's C++ tables
 
 
 @dataclass
@@ -26,6 +29,7 @@ class HFader:
     value: float = 0.5
     readout: bool = False
     ticks: str = "below"    # "below", "above" or "" (none)
+    name: str = ""
 
 
 @dataclass
@@ -35,6 +39,8 @@ class Meter:
     unlit: int
     leds: int
     value: float = 0.6
+    name: str = ""
+    style: int = 2         # the toolkit's meter style (2 names no bit: vertical)
 
 
 @dataclass
@@ -42,12 +48,15 @@ class Toggle:
     rect: tuple
     bitmap: int
     value: float = 0.0
+    name: str = ""
 
 
 @dataclass
 class Display:
     rect: tuple
     text: str = ""
+    name: str = ""
+    style: int = 1         # the toolkit's display style (0 and 1 name no bit)
 
 
 @dataclass
@@ -142,24 +151,28 @@ SPARE_PLATE = "spare_plate"
 V_TOP, V_BOTTOM = 158, 279   # handle travel of the 139-pixel vertical faders
 
 
-def _six_faders(track, handle, values):
+def _six_faders(track, handle, values, names):
     xs = (72, 110, 148, 205, 243, 281)
-    return [VFader((x, 158, x + 20, 297), track, handle, (V_TOP, V_BOTTOM), (2, 0), v) for x, v in zip(xs, values)]
+    return [VFader((x, 158, x + 20, 297), track, handle, (V_TOP, V_BOTTOM), (2, 0), v, name=n)
+            for x, v, n in zip(xs, values, names)]
 
 
 def reverb():
     accent = (72, 200, 208)
-    controls = [Toggle((415, 335, 449, 348), 144)]
-    controls += _six_faders(129, 132, (0.5, 0.0, 0.5, 0.95, 0.5, 0.5))
+    controls = [Toggle((415, 335, 449, 348), 144, name="MonoButton")]
+    names = ("WetMix", "PreDelay", "Damping", "RoomSize", "LowShelf", "HighShelf")
+    controls += _six_faders(129, 132, (0.5, 0.0, 0.5, 0.95, 0.5, 0.5), [n + "Fader" for n in names])
     controls += [
-        HFader((113, 73, 186, 80), 138, 137, (113, 184), origin_right=True, value=1.0),
-        HFader((187, 73, 260, 80), 138, 137, (187, 258), value=1.0),
-        HFader((113, 105, 260, 112), 142, 137, (113, 258), value=0.5),
-        Meter((175, 183, 180, 272), 130, 131, 30, 0.62),
-        Meter((193, 183, 198, 272), 130, 131, 30, 0.55),
+        HFader((113, 73, 186, 80), 138, 137, (113, 184), origin_right=True, value=1.0, name="WidthLeftFader"),
+        HFader((187, 73, 260, 80), 138, 137, (187, 258), value=1.0, name="WidthRightFader"),
+        HFader((113, 105, 260, 112), 142, 137, (113, 258), value=0.5, name="BalanceFader"),
+        Meter((175, 183, 180, 272), 130, 131, 30, 0.62, name="InputMeterLeft"),
+        Meter((193, 183, 198, 272), 130, 131, 30, 0.55, name="InputMeterRight"),
     ]
     texts = ("50", "0", "50", "966", "0.0", "0.0")
-    controls += [Display((x, 328, x + 30, 335), t) for x, t in zip((66, 104, 142, 199, 237, 275), texts)]
+    styles = (0, 0, 0, 1, 1, 0)
+    controls += [Display((x, 328, x + 30, 335), t, n + "Text", st)
+                 for x, t, n, st in zip((66, 104, 142, 199, 237, 275), texts, names, styles)]
     centres = (82, 120, 158, 215, 253, 291)
     labels = [Label(w, x, 306) for w, x in zip(("MIX", "P-DLY", "DAMP", "SIZE", "LOW", "HIGH"), centres)]
     labels += [
@@ -184,23 +197,26 @@ def reverb():
 def delay():
     accent = (92, 164, 255)
     controls = [
-        Toggle((408, 325, 442, 338), 144),
-        Toggle((476, 284, 485, 293), 133),
-        Toggle((476, 302, 485, 311), 133, 1.0),
-        HFader((378, 284, 471, 293), 134, 137, (378, 463), (1, 1), value=0.55),
-        HFader((378, 302, 471, 311), 134, 137, (378, 463), (1, 1), value=0.55),
+        Toggle((408, 325, 442, 338), 144, name="MonoSwitch"),
+        Toggle((476, 284, 485, 293), 133, name="FilterSwitchLeft"),
+        Toggle((476, 302, 485, 311), 133, 1.0, name="FilterSwitchRight"),
+        HFader((378, 284, 471, 293), 134, 137, (378, 463), (1, 1), value=0.55, name="FilterFaderLeft"),
+        HFader((378, 302, 471, 311), 134, 137, (378, 463), (1, 1), value=0.55, name="FilterFaderRight"),
     ]
-    controls += _six_faders(129, 132, (0.75, 0.2, 0.5, 0.5, 0.2, 0.75))
+    sides = (("Level", "Left"), ("Feedback", "Left"), ("Delay", "Left"), ("Delay", "Right"), ("Feedback", "Right"),
+             ("Level", "Right"))
+    controls += _six_faders(129, 132, (0.75, 0.2, 0.5, 0.5, 0.2, 0.75), [q + "Fader" + c for q, c in sides])
     controls += [
-        HFader((113, 73, 186, 80), 138, 137, (113, 184), value=0.0),
-        HFader((187, 73, 260, 80), 138, 137, (187, 258), origin_right=True, value=0.0),
-        HFader((113, 89, 260, 96), 142, 137, (113, 258), value=0.0),
-        HFader((113, 105, 260, 112), 142, 137, (113, 258), value=0.0),
-        Meter((175, 183, 180, 272), 130, 131, 100, 0.58),
-        Meter((193, 183, 198, 272), 130, 131, 100, 0.51),
+        HFader((113, 73, 186, 80), 138, 137, (113, 184), value=0.0, name="CrossMixFader"),
+        HFader((187, 73, 260, 80), 138, 137, (187, 258), origin_right=True, value=0.0, name="CrossMixMirror"),
+        HFader((113, 89, 260, 96), 142, 137, (113, 258), value=0.0, name="DryFaderLeft"),
+        HFader((113, 105, 260, 112), 142, 137, (113, 258), value=0.0, name="DryFaderRight"),
+        Meter((175, 183, 180, 272), 130, 131, 100, 0.58, name="OutputMeterLeft"),
+        Meter((193, 183, 198, 272), 130, 131, 100, 0.51, name="OutputMeterRight"),
     ]
     texts = ("75", "20", "1000", "1000", "20", "75")
-    controls += [Display((x, 327, x + 30, 334), t) for x, t in zip((68, 106, 144, 201, 239, 277), texts)]
+    controls += [Display((x, 327, x + 30, 334), t, q + "Text" + c)
+                 for x, t, (q, c) in zip((68, 106, 144, 201, 239, 277), texts, sides)]
     centres = (82, 120, 158, 215, 253, 291)
     words = ("LEVEL", "FDBK", "TIME", "TIME", "FDBK", "LEVEL")
     labels = [Label(w, x, 306) for w, x in zip(words, centres)]
@@ -232,22 +248,26 @@ def _modulation(name, word, accent, knob2_label, values, readings, texts, emblem
     rate, depth, knob2, mix, gain, pan = values
     lfo, sweep, pan_pos = readings
     controls = [
-        Toggle((195, 296, 229, 309), 144),
-        VFader((50, 71, 61, 267), 131, 3, (73, 255), (1, 0), lfo, readout=True),
-        VFader((96, 126, 107, 267), 142, 3, (129, 255), (1, 0), sweep, readout=True),
-        VFader((64, 71, 84, 267), 129, 139, (73, 250), (2, 0), rate),
-        VFader((335, 71, 355, 267), 129, 139, (73, 250), (2, 0), gain),
-        VFader((110, 126, 130, 267), 130, 139, (129, 250), (2, 0), depth),
-        VFader((297, 126, 317, 267), 130, 139, (129, 250), (2, 0), mix),
-        HFader((138, 91, 287, 100), 132, 140, (138, 285), (0, 1), value=knob2),
-        HFader((143, 167, 212, 178), 138, 141, (143, 208), origin_right=True, value=pan, ticks=""),
-        HFader((213, 167, 282, 178), 138, 141, (214, 280), value=pan, ticks=""),
-        HFader((142, 183, 283, 194), 143, 3, (142, 274), (0, 1), value=pan_pos, readout=True, ticks=""),
+        Toggle((195, 296, 229, 309), 144, name="MonoButton"),
+        VFader((50, 71, 61, 267), 131, 3, (73, 255), (1, 0), lfo, readout=True, name="LfoReadOut"),
+        VFader((96, 126, 107, 267), 142, 3, (129, 255), (1, 0), sweep, readout=True, name="DepthReadOut"),
+        VFader((64, 71, 84, 267), 129, 139, (73, 250), (2, 0), rate, name="RateFader"),
+        VFader((335, 71, 355, 267), 129, 139, (73, 250), (2, 0), gain, name="GainFader"),
+        VFader((110, 126, 130, 267), 130, 139, (129, 250), (2, 0), depth, name="DepthFader"),
+        VFader((297, 126, 317, 267), 130, 139, (129, 250), (2, 0), mix, name="MixFader"),
+        HFader((138, 91, 287, 100), 132, 140, (138, 285), (0, 1), value=knob2, name="FeedbackFader"),
+        HFader((143, 167, 212, 178), 138, 141, (143, 208), origin_right=True, value=pan, ticks="",
+               name="PanLeftFader"),
+        HFader((213, 167, 282, 178), 138, 141, (214, 280), value=pan, ticks="", name="PanRightFader"),
+        HFader((142, 183, 283, 194), 143, 3, (142, 274), (0, 1), value=pan_pos, readout=True, ticks="",
+               name="PanReadOut"),
     ]
     rects = ((200, 116, 226, 123), (55, 298, 81, 305), (347, 298, 373, 305), (101, 298, 127, 305),
              (294, 298, 320, 305))
-    controls += [Display(r, t) for r, t in zip(rects, texts)]
-    controls += [Meter((366, 71, 371, 266), 136, 134, 50, 0.66), Meter((379, 71, 384, 266), 135, 133, 50, 0.6)]
+    names = ("FeedbackText", "RateText", "GainText", "DepthText", "MixText")
+    controls += [Display(r, t, n) for r, t, n in zip(rects, texts, names)]
+    controls += [Meter((366, 71, 371, 266), 136, 134, 50, 0.66, name="OutputMeterLeft"),
+                 Meter((379, 71, 384, 266), 135, 133, 50, 0.6, name="OutputMeterRight")]
     labels = [
         Label("RATE", 68, 281), Label("DEPTH", 114, 281), Label("MIX", 307, 281), Label("GAIN", 360, 281),
         Label("LFO", 56, 59, "small"), Label("L", 369, 59, "small"), Label("R", 382, 59, "small"),
@@ -287,19 +307,22 @@ def chorus():
 def compressor():
     accent = (238, 76, 84)
     controls = [
-        Toggle((170, 325, 204, 338), 144, 1.0),
-        HFader((112, 75, 261, 84), 138, 140, (112, 258), (0, 1), value=0.1),
-        HFader((112, 91, 261, 100), 138, 140, (112, 258), (0, 1), value=0.2, ticks=""),
-        VFader((77, 101, 97, 297), 129, 139, (103, 280), (2, 0), 0.8),
-        VFader((277, 101, 297, 297), 129, 139, (103, 280), (2, 0), 0.5),
-        VFader((110, 156, 130, 297), 130, 139, (159, 280), (2, 0), 0.7),
-        VFader((243, 156, 263, 297), 130, 139, (159, 280), (2, 0), 0.7),
-        Display((233, 64, 259, 71), "50"), Display((233, 104, 259, 111), "1000"),
-        Display((61, 328, 87, 335), "-15.7"), Display((107, 328, 133, 335), "3.57"),
-        Display((240, 328, 266, 335), "3.57"), Display((286, 328, 312, 335), "0.0"),
-        Meter((50, 101, 55, 296), 136, 134, 50, 0.64), Meter((63, 101, 68, 296), 135, 133, 50, 0.6),
-        Meter((306, 101, 311, 296), 136, 134, 50, 0.5), Meter((319, 101, 324, 296), 135, 133, 50, 0.47),
-        Meter((148, 156, 168, 297), 131, 132, 50, 0.78), Meter((205, 156, 225, 297), 131, 132, 50, 0.8),
+        Toggle((170, 325, 204, 338), 144, 1.0, name="MonoSwitch"),
+        HFader((112, 75, 261, 84), 138, 140, (112, 258), (0, 1), value=0.1, name="AttackFader"),
+        HFader((112, 91, 261, 100), 138, 140, (112, 258), (0, 1), value=0.2, ticks="", name="ReleaseFader"),
+        VFader((77, 101, 97, 297), 129, 139, (103, 280), (2, 0), 0.8, name="ThresholdFader"),
+        VFader((277, 101, 297, 297), 129, 139, (103, 280), (2, 0), 0.5, name="MasterFader"),
+        VFader((110, 156, 130, 297), 130, 139, (159, 280), (2, 0), 0.7, name="RatioLeftFader"),
+        VFader((243, 156, 263, 297), 130, 139, (159, 280), (2, 0), 0.7, name="RatioRightFader"),
+        Display((233, 64, 259, 71), "50", "AttackText"), Display((233, 104, 259, 111), "1000", "ReleaseText"),
+        Display((61, 328, 87, 335), "-15.7", "ThresholdText"), Display((107, 328, 133, 335), "3.57", "RatioLeftText"),
+        Display((240, 328, 266, 335), "3.57", "RatioRightText"), Display((286, 328, 312, 335), "0.0", "MasterText"),
+        Meter((50, 101, 55, 296), 136, 134, 50, 0.64, name="InputMeterLeft"),
+        Meter((63, 101, 68, 296), 135, 133, 50, 0.6, name="InputMeterRight"),
+        Meter((306, 101, 311, 296), 136, 134, 50, 0.5, name="OutputMeterLeft"),
+        Meter((319, 101, 324, 296), 135, 133, 50, 0.47, name="OutputMeterRight"),
+        Meter((148, 156, 168, 297), 131, 132, 50, 0.78, name="GainMeterLeft"),
+        Meter((205, 156, 225, 297), 131, 132, 50, 0.8, name="GainMeterRight"),
     ]
     labels = [
         Label("ATTACK", 112, 64, "label", "left"), Label("RELEASE", 112, 104, "label", "left"),

@@ -27,6 +27,7 @@ import draw_skins  # noqa: E402
 import layouts as L  # noqa: E402
 import panels  # noqa: E402
 import parts  # noqa: E402
+import skin_header  # noqa: E402
 from paint import font, text_mask  # noqa: E402
 
 SKINS = {s.name: s for s in L.all_skins()}
@@ -127,6 +128,21 @@ class DrawnSkinsTest(unittest.TestCase):
             for number in skin.bitmaps:
                 self.assertEqual(load(kept, number), load(self.folder(skin.name), number),
                                  "%s/%d.bmp is stale: run python3 tools/skins/draw_skins.py" % (kept, number))
+
+    def test_the_geometry_headers_in_the_tree_are_what_the_program_writes(self):
+        for skin in SKINS.values():
+            path = draw_skins.header_path(skin)
+            if path is None:
+                continue
+            with open(path) as f:
+                self.assertEqual(f.read(), skin_header.text(skin),
+                                 "%s is stale: run python3 tools/skins/draw_skins.py" % path)
+
+    def test_a_skin_that_shares_bitmaps_shares_the_control_places(self):
+        for skin in SKINS.values():
+            if skin.shared_from:
+                source = SKINS[skin.shared_from]
+                self.assertEqual(skin_header.text(skin).replace(skin.name, source.name), skin_header.text(source))
 
     def test_the_unused_resources_exist(self):
         self.assertEqual(self.picture("flanger", 4).size, (12, 7))

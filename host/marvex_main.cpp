@@ -7,6 +7,7 @@
 
 #include "cli_errors.h"
 #include "commands.h"
+#include "platform_console.h"
 
 #ifndef MARVEX_VERSION
 #define MARVEX_VERSION "0"
@@ -61,7 +62,8 @@ void printError(const char* message) {
 
 int main(int argc, char** argv) {
     try {
-        return dispatch(Arguments(argv + 1, argv + argc));
+        const Arguments all = commandLineArguments(argc, argv);
+        return dispatch(Arguments(all.begin() + (all.empty() ? 0 : 1), all.end()));
     } catch (const UsageError& e) {
         printError(e.what());
         return 2;

@@ -38,6 +38,11 @@ void prepare();
 // instead of reading plausible leftovers. False when the hooks are inactive.
 bool poisonFreedMemory(bool on);
 
+// Bytes of the C heap in use (blocks handed out and not freed), and whether
+// that measure means anything (not under a sanitizer's allocator).
+std::size_t heapInUse();
+bool heapMeasurable();
+
 // Armed for the lifetime of the object on the calling thread.
 class Armed {
 public:

@@ -11,6 +11,7 @@
 #include "cli_errors.h"
 #include "commands.h"
 #include "group_runner.h"
+#include "platform_paths.h"
 #include "plugin_resolver.h"
 #include "validate.h"
 
@@ -36,7 +37,7 @@ void printLine(const std::string& line) {
 }
 
 std::string displayName(const std::string& path) {
-    std::string name = std::filesystem::path(path).stem().string();
+    std::string name = utf8FromPath(pathFromUtf8(path).stem());
     for (char& c : name)
         if (c == ' ' || c == ':' || c == '\t') c = '_';
     return name.empty() ? "plug-in" : name;

@@ -7,6 +7,7 @@
 
 #include "cli_errors.h"
 #include "commands.h"
+#include "group_runner.h"
 #include "platform_console.h"
 
 #ifndef MARVEX_VERSION
@@ -41,6 +42,9 @@ int dispatch(const Arguments& all) {
     if (command == "screenshot") return runScreenshot(args);
     if (command == "edit") return runEdit(args);
     if (command == "help" || command == "--help" || command == "-h") return runHelp(args);
+#ifdef _WIN32
+    if (command == kGroupChildCommand) return runValidateGroupChild(args);
+#endif
     if (command == "--version") {
         std::printf("marvex %s\n", MARVEX_VERSION);
         return 0;

@@ -58,15 +58,9 @@ WavEncoding encodingFor(std::uint16_t tag, int bits) {
     throw WavError("WAV encoding " + tagText(tag) + " is not supported (PCM and float are)");
 }
 
-// libsndfile's conversions from float with clipping: scaled in single
-// precision, limits compared in double, rounded to nearest. 24-bit samples
-// are the top three bytes of the 32-bit result.
-std::int16_t pcm16From(float x) {
-    const float scaled = x * 32768.0f;
-    if (static_cast<double>(scaled) >= 32767.0) return 32767;
-    if (static_cast<double>(scaled) <= -32768.0) return -32768;
-    return static_cast<std::int16_t>(std::lrintf(scaled));
-}
+// libsndfile's conversion from float with clipping: scaled to 32 bits in
+// single precision, the limits compared in double, rounded to nearest; 16 and
+// 24-bit samples are the top bytes of that (so they round toward -inf).
 std::int32_t pcm32From(float x) {
     const float scaled = x * 2147483648.0f;
     if (static_cast<double>(scaled) >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
@@ -247,7 +241,7 @@ void WavEncoder::encode(const float* in, std::size_t count, std::vector<unsigned
     const std::size_t samples = count * static_cast<std::size_t>(wav.channels);
     switch (wav.encoding) {
         case WavEncoding::Pcm16:
-            for (std::size_t i = 0; i < samples; ++i) put16(out, static_cast<std::uint16_t>(pcm16From(in[i])));
+            for (std::size_t i = 0; i < samples; ++i) put16(out, static_cast<std::uint32_t>(pcm32From(in[i])) >> 16);
             break;
         case WavEncoding::Pcm24:
             for (std::size_t i = 0; i < samples; ++i) {

@@ -28,8 +28,8 @@ int onXError(Display* display, XErrorEvent* event) {
 }  // namespace
 
 void catchXErrors() { XSetErrorHandler(onXError); }
-int xErrorCount() { return xErrors; }
-std::string firstXError() { return firstError; }
+int windowErrorCount() { return xErrors; }
+std::string firstWindowError() { return firstError; }
 
 ParentWindow::ParentWindow(Display* d) : display(d) {
     const int screen = DefaultScreen(display);

@@ -1,6 +1,7 @@
-// What the editor checks need of an X server: a parent window of the host's
-// kind, the X errors the process causes, and a pointer that presses, moves
-// and releases through the XTest extension, as a user's hand would.
+// What the editor checks need of the window system: a parent window of the
+// host's kind and the errors the process causes there; on X11 also a pointer
+// that presses, moves and releases through the XTest extension, as a user's
+// hand would. X11 in editor_host.cpp, Win32 in editor_host_win32.cpp.
 #pragma once
 
 #include <string>
@@ -13,6 +14,59 @@ class Subject;
 // editor or the effect from inside its callbacks, and that open the editor
 // again without closing it (check_editor_drag.cpp).
 std::vector<std::string> dragCheckNames();
+
+#if defined(MARVEX_HAVE_X11) || defined(_WIN32)
+#define MARVEX_HAVE_EDITOR_HOST 1
+
+struct EditorSize {
+    int width = 0, height = 0;
+    bool sane() const;
+    std::string text() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
+// effEditGetRect's answer.
+struct AEffect;
+EditorSize editorRect(AEffect* effect);
+
+// Errors the window system reported since the process began (X errors; none
+// on Windows, where calls fail one by one).
+int windowErrorCount();
+std::string firstWindowError();
+#endif
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+// A visible top-level window of ours, as a host's plug-in window.
+class ParentWindow {
+public:
+    ParentWindow();
+    ~ParentWindow();
+    ParentWindow(const ParentWindow&) = delete;
+    ParentWindow& operator=(const ParentWindow&) = delete;
+
+    void* handle() const { return window; }
+    // Dispatches the messages waiting for this thread (the plug-in's window
+    // gets its own through the host's loop).
+    void pump();
+    // Windows the plug-in put inside ours.
+    unsigned children(bool expectSome);
+    // Its client area takes the size.
+    void resize(int width, int height);
+    void destroy();
+
+private:
+    HWND window = nullptr;
+};
+
+// effEditIdle `times` times, pumping the messages between them.
+void idleEditor(AEffect* effect, ParentWindow& parent, int times);
+
+// The drag checks, which Windows does not run (see editor_host_win32.cpp).
+void dragChecks(const Subject& subject, Report& report);
+
+#endif
 
 #ifdef MARVEX_HAVE_X11
 
@@ -27,10 +81,8 @@ std::vector<std::string> dragCheckNames();
 #include "validate_support.h"
 
 // X errors reach a process-wide handler (Xlib's default one would end the
-// process); it keeps the count and the first one.
+// process); it keeps the count and the first one (windowErrorCount).
 void catchXErrors();
-int xErrorCount();
-std::string firstXError();
 
 class ParentWindow {
 public:
@@ -55,15 +107,6 @@ private:
     Display* display;
     Window window = 0;
 };
-
-struct EditorSize {
-    int width = 0, height = 0;
-    bool sane() const;
-    std::string text() const { return std::to_string(width) + "x" + std::to_string(height); }
-};
-
-// effEditGetRect's answer.
-EditorSize editorRect(AEffect* effect);
 
 // effEditIdle `times` times, pumping the parent's events between them.
 void idleEditor(AEffect* effect, ParentWindow& parent, int times);

@@ -180,15 +180,16 @@ TEST_F(WindowsValidateTest, APluginThatExitsFailsTheCheckItWasIn) {
 }
 
 TEST_F(WindowsValidateTest, PluginOutputIsCountedNotMixedIntoTheReport) {
-    const RunResult run = validate({FIXTURE_NOISY, "--quick", "--only", "processing"});
+    // (bad-audio: a group with few blocks, as Wine's pipes are slow.)
+    const RunResult run = validate({FIXTURE_NOISY, "--quick", "--only", "bad-audio"});
     EXPECT_EQ(run.status, 0) << run.out.substr(0, 2000);
     EXPECT_TRUE(linesStartingWith(run.out, "fixture:").empty());
     std::smatch count;
     ASSERT_TRUE(std::regex_search(run.out, count,
-                                  std::regex(R"(\n  plug-in output during processing: (\d+) lines on stdout and )"
+                                  std::regex(R"(\n  plug-in output during bad-audio: (\d+) lines on stdout and )"
                                              R"(stderr, the first 3:\n  \| fixture: )")))
         << run.out.substr(0, 2000);
-    EXPECT_GT(std::stol(count[1]), 10000);
+    EXPECT_GT(std::stol(count[1]), 1000);
     EXPECT_EQ(run.err, "");
 }
 

@@ -130,6 +130,29 @@ TEST_F(WindowsTest, ScreenshotIsAPngOfTheEditor) {
     EXPECT_EQ(size_out, height * (1 + 4 * width));
 }
 
+TEST_F(WindowsTest, EditShowsTheEditorInAWindowOfItsOwnUntilItIsClosed) {
+    MarvexProcess edit({"edit", "delay", "--program", "2"}, dir.path());
+    ASSERT_TRUE(edit.waitFor([&] { return edit.out().find("editor open") != std::string::npos; }, 30.0)) << edit.out();
+    std::smatch size;
+    const std::string out = edit.out();
+    ASSERT_TRUE(std::regex_search(out, size, std::regex(R"(editor open, (\d+) x (\d+))"))) << out;
+    HWND frame = FindWindowW(L"MarvexEditorFrame", nullptr);
+    ASSERT_NE(frame, nullptr);
+    RECT client{};
+    GetClientRect(frame, &client);
+    EXPECT_EQ(client.right, std::stol(size[1]));
+    EXPECT_EQ(client.bottom, std::stol(size[2]));
+    wchar_t title[128] = {};
+    GetWindowTextW(frame, title, 128);
+    EXPECT_EQ(std::wstring(title), L"Marvex Delay - marvex");
+    HWND editor = GetWindow(frame, GW_CHILD);
+    ASSERT_NE(editor, nullptr) << "the plug-in's editor is not in the frame";
+    EXPECT_TRUE(IsWindowVisible(editor));
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    const MarvexProcess::Ending ending = edit.wait();
+    EXPECT_EQ(ending.status, 0) << ending.err;
+}
+
 class WindowsValidateTest : public WindowsTest {
 protected:
     RunResult validate(std::vector<std::string> args) {

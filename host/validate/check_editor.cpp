@@ -108,6 +108,19 @@ Verdict cycles(const Subject& subject, ParentWindow& parent, int count) {
     return Verdict::pass();
 }
 
+void runAll(const Subject& subject, WindowSystem system, Report& report, const std::vector<std::string>& names,
+            int cycleCount, bool isolate) {
+    {
+        ParentWindow parent(system);
+        report.check(names[0], [&] { return getRect(subject, parent); });
+        report.check(names[1], [&] { return cold(subject, parent); });
+        report.check(names[2], [&] { return warm(subject, parent); });
+        report.check(names[3], [&] { return whileProcessing(subject, parent); });
+        report.check(names[4], [&] { return cycles(subject, parent, cycleCount); });
+    }
+    dragChecks(subject, system, report, isolate);
+}
+
 #endif  // MARVEX_HAVE_EDITOR_HOST
 
 }  // namespace
@@ -125,15 +138,7 @@ void editorChecks(GroupContext& ctx) {
         if (!(probe->flags() & effFlagsHasEditor)) return skipAll(report, names, "no editor");
     }
 #if defined(_WIN32)
-    {
-        ParentWindow parent;
-        report.check(names[0], [&] { return getRect(subject, parent); });
-        report.check(names[1], [&] { return cold(subject, parent); });
-        report.check(names[2], [&] { return warm(subject, parent); });
-        report.check(names[3], [&] { return whileProcessing(subject, parent); });
-        report.check(names[4], [&] { return cycles(subject, parent, cycleCount); });
-    }
-    dragChecks(subject, report);
+    runAll(subject, nullptr, report, names, cycleCount, ctx.options.fork);
 #elif !defined(MARVEX_HAVE_X11)
     skipAll(report, names, "marvex was built without X11");
 #else
@@ -142,15 +147,7 @@ void editorChecks(GroupContext& ctx) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return skipAll(report, names, std::string("cannot open the X display ") + name);
     catchXErrors();
-    {
-        ParentWindow parent(display);
-        report.check(names[0], [&] { return getRect(subject, parent); });
-        report.check(names[1], [&] { return cold(subject, parent); });
-        report.check(names[2], [&] { return warm(subject, parent); });
-        report.check(names[3], [&] { return whileProcessing(subject, parent); });
-        report.check(names[4], [&] { return cycles(subject, parent, cycleCount); });
-    }
-    dragChecks(subject, display, report, ctx.options.fork);
+    runAll(subject, display, report, names, cycleCount, ctx.options.fork);
     XCloseDisplay(display);
 #endif
 }

@@ -1,9 +1,12 @@
 // The editor checks' host window on Windows: a top-level window of ours whose
-// HWND the plug-in gets as its parent, and the thread's message loop, which
-// delivers the plug-in window's messages as a host's loop does.
+// HWND the plug-in gets as its parent, the thread's message loop, which
+// delivers the plug-in window's messages as a host's loop does, and the
+// pointer driven through SendInput (which GetAsyncKeyState, polled by a
+// plug-in's drag loop, sees as a user's hand).
 #include <windows.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "editor_host.h"
@@ -44,23 +47,25 @@ EditorSize editorRect(AEffect* effect) {
 int windowErrorCount() { return 0; }
 std::string firstWindowError() { return {}; }
 
-ParentWindow::ParentWindow() {
+ParentWindow::ParentWindow(WindowSystem) {
     window = CreateWindowExW(0, hostClass(), L"marvex validate", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 640, 480,
                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window) ShowWindow(window, SW_SHOWNOACTIVATE);
+    if (window) ShowWindow(static_cast<HWND>(window), SW_SHOWNORMAL);
     pump();
 }
+
+void* ParentWindow::handle() const { return window; }
 
 ParentWindow::~ParentWindow() { destroy(); }
 
 void ParentWindow::destroy() {
     if (!window) return;
-    DestroyWindow(window);
+    DestroyWindow(static_cast<HWND>(window));
     window = nullptr;
     pump();
 }
 
-void ParentWindow::pump() {
+void pumpHostMessages() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
@@ -68,12 +73,15 @@ void ParentWindow::pump() {
     }
 }
 
+void ParentWindow::pump() { pumpHostMessages(); }
+
 unsigned ParentWindow::children(bool expectSome) {
     unsigned count = 0;
     for (int attempt = 0; attempt < 20 && window; ++attempt) {
         pump();
         count = 0;
-        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ++count;
+        for (HWND child = GetWindow(static_cast<HWND>(window), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            ++count;
         if ((count > 0) == expectSome) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -84,8 +92,26 @@ void ParentWindow::resize(int width, int height) {
     if (!window) return;
     RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+    SetWindowPos(static_cast<HWND>(window), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::optional<ChildPlace> ParentWindow::viewableChild() {
+    if (children(true) == 0) return std::nullopt;
+    const auto parent = static_cast<HWND>(window);
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        // On top, so that a press at its place reaches it.
+        SetWindowPos(parent, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        pump();
+        POINT origin{0, 0};
+        ClientToScreen(child, &origin);
+        RECT client{};
+        GetClientRect(child, &client);
+        return ChildPlace{reinterpret_cast<std::uintptr_t>(child), origin.x, origin.y,
+                          {client.right - client.left, client.bottom - client.top}};
+    }
+    return std::nullopt;
 }
 
 void idleEditor(AEffect* effect, ParentWindow& parent, int times) {
@@ -96,7 +122,69 @@ void idleEditor(AEffect* effect, ParentWindow& parent, int times) {
     }
 }
 
-void dragChecks(const Subject&, Report& report) {
-    for (const std::string& name : dragCheckNames())
-        report.record(name, Verdict::skip("the drag checks drive the pointer through XTest and run on X11 only"));
+// ---- the pointer ----
+
+namespace {
+constexpr auto kLongestPress = std::chrono::seconds(3);
+}
+
+bool FakePointer::available(WindowSystem) { return true; }
+
+FakePointer::FakePointer(const char*) : watchdog([this] { watch(); }) {}
+
+FakePointer::~FakePointer() {
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    if (watchdog.joinable()) watchdog.join();
+    release();
+}
+
+bool FakePointer::ready() const { return true; }
+
+void FakePointer::moveTo(int screenX, int screenY) { SetCursorPos(screenX, screenY); }
+
+void FakePointer::press() {
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        pressed = true;
+        ++pressCount;
+    }
+    send(true);
+    wake.notify_all();
+}
+
+void FakePointer::release() {
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!pressed) return;
+        pressed = false;
+    }
+    send(false);
+}
+
+void FakePointer::send(bool down) {
+    // The left button as the user sees it: the right one when swapped.
+    const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = swapped ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                               : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+    SendInput(1, &input, sizeof input);
+}
+
+void FakePointer::watch() {
+    std::unique_lock<std::mutex> hold(lock);
+    while (!stopping) {
+        if (!pressed) {
+            wake.wait(hold);
+            continue;
+        }
+        const unsigned long press = pressCount;
+        if (wake.wait_for(hold, kLongestPress, [&] { return stopping || !pressed || pressCount != press; })) continue;
+        pressed = false;
+        send(false);
+    }
 }

@@ -161,17 +161,21 @@ protected:
     }
 };
 
-TEST_F(WindowsValidateTest, EditorGroupRunsHeadlessAndWhatWindowsLacksSkipsWithAReason) {
+TEST_F(WindowsValidateTest, EditorGroupRunsHeadlessDragsIncludedAndTheHeapWatchSkipsWithItsReason) {
     const RunResult run = validate({"delay", "--quick", "--only", "identity,editor,realtime"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    for (const char* check : {"effEditGetRect", "open, idle and close (cold)", "open, idle and close (warm)",
-                              "open while another thread processes", "20 open/close cycles"})
+    for (const char* check : {"effEditGetRect", "open, idle and close (cold)", "20 open/close cycles",
+                              "a drag sends audioMasterBeginEdit, then audioMasterEndEdit",
+                              "host closes the editor in audioMasterAutomate during a drag",
+                              "host closes the effect in audioMasterIdle during a drag",
+                              "effEditOpen after the parent window was destroyed"})
         EXPECT_NE(run.out.find(std::string("\nPASS  editor: ") + check + "\n"), std::string::npos) << check << "\n" << run.out;
-    EXPECT_EQ(linesStartingWith(run.out, "SKIP  editor: ").size(), 9u) << run.out;
-    EXPECT_EQ(linesStartingWith(run.out, "SKIP  realtime: ").size(), 3u) << run.out;
-    for (const std::string& line : linesStartingWith(run.out, "SKIP  "))
-        EXPECT_NE(line.find(": ", 6), std::string::npos) << "no reason: " << line;
-    EXPECT_TRUE(linesStartingWith(run.out, "FAIL  ").empty()) << run.out;
+    EXPECT_EQ(linesStartingWith(run.out, "PASS  editor: ").size(), 14u) << run.out;
+    const auto skipped = linesStartingWith(run.out, "SKIP  ");
+    ASSERT_EQ(skipped.size(), 3u) << run.out;
+    for (const std::string& line : skipped)
+        EXPECT_EQ(line.rfind("SKIP  realtime: ", 0), 0u) << line;
+    EXPECT_NE(skipped[0].find("not watched on Windows"), std::string::npos) << skipped[0];
 }
 
 TEST_F(WindowsValidateTest, ACrashFailsItsCheckAndTheRunGoesOn) {

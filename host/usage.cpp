@@ -36,6 +36,9 @@ constexpr std::string_view kRenderFormats = R"(Runs IN (a WAV file: 8 to 32-bit 
 file's sample rate and writes OUT as WAV (marvex on Windows has no other
 formats).)";
 constexpr std::string_view kEditScreen = "on the desktop";
+constexpr std::string_view kValidatePointer = R"((SendInput: it
+               moves the mouse pointer of the desktop))";
+constexpr std::string_view kValidateNeeds = R"((skipped without an editor))";
 #else
 constexpr std::string_view kPluginLookup = R"(PLUGIN is a path to a .so file or a short name: delay, reverb, flanger, chorus,
 compressor (or a bare file name such as MarvexVerb.so). Names are looked up in
@@ -48,6 +51,9 @@ constexpr std::string_view kRenderFormats = R"(Runs IN (any format libsndfile re
 rate and writes OUT, whose format follows its extension (.wav, .flac, .aiff,
 .ogg, ...).)";
 constexpr std::string_view kEditScreen = "on the X display";
+constexpr std::string_view kValidatePointer = R"((through XTest: it
+               moves the pointer of $DISPLAY))";
+constexpr std::string_view kValidateNeeds = R"((needs $DISPLAY; skipped without an editor))";
 #endif
 
 constexpr std::string_view kGeneralTail = R"(
@@ -130,7 +136,7 @@ options:
   --set PARAM=VALUE    set a parameter first; may be repeated
 )";
 
-constexpr std::string_view kValidate = R"(usage: marvex validate PLUGIN... [--quick] [--strict] [--only GROUP[,GROUP]]... [options]
+constexpr std::string_view kValidateHead = R"(usage: marvex validate PLUGIN... [--quick] [--strict] [--only GROUP[,GROUP]]... [options]
 
 Drives each plug-in through the VST 2.x interface the way a careful, demanding
 host does and prints one line per check: "PASS  <check>", "WARN  <check>:
@@ -161,10 +167,11 @@ check groups:
   instances    instances side by side, 100 create/close cycles, reloading
   threads      processing while other threads change and read settings
   editor       rectangle, open/idle/close cold and warm and while processing,
-               repeated cycles; a real drag on a control (through XTest: it
-               moves the pointer of $DISPLAY) with the host closing the editor
+               repeated cycles; a real drag on a control )";
+constexpr std::string_view kValidateTail = R"( with the host closing the editor
                or the effect from inside its callbacks; opening again in
-               another parent (needs $DISPLAY; skipped without an editor)
+               another parent )";
+constexpr std::string_view kValidateEnd = R"(
 
 options:
   --quick        fewer rates and block sizes, shorter runs (a few seconds each)
@@ -205,6 +212,8 @@ constexpr std::string_view kHelp = R"(usage: marvex help [COMMAND]
 // The texts put together from their parts, once.
 const std::string kGeneral = std::string(kGeneralHead) + std::string(kPluginLookup) + std::string(kGeneralTail);
 const std::string kRender = std::string(kRenderHead) + std::string(kRenderFormats) + std::string(kRenderTail);
+const std::string kValidate = std::string(kValidateHead) + std::string(kValidatePointer) +
+                              std::string(kValidateTail) + std::string(kValidateNeeds) + std::string(kValidateEnd);
 const std::string kEdit = std::string(kEditHead) + std::string(kEditScreen) + std::string(kEditTail);
 
 }  // namespace

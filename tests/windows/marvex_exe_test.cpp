@@ -220,4 +220,44 @@ TEST_F(WindowsValidateTest, PluginOutputIsCountedNotMixedIntoTheReport) {
     EXPECT_EQ(run.err, "");
 }
 
+// The drags, with the fixture's Win32 editor (fixture_editor_win32.h).
+const std::vector<std::string> kCloseChecks = {
+    "editor: host closes the editor in audioMasterBeginEdit during a drag",
+    "editor: host closes the editor in audioMasterAutomate during a drag",
+    "editor: host closes the editor in audioMasterIdle during a drag",
+    "editor: host closes the effect in audioMasterBeginEdit during a drag",
+    "editor: host closes the effect in audioMasterAutomate during a drag",
+    "editor: host closes the effect in audioMasterIdle during a drag"};
+
+TEST_F(WindowsValidateTest, AnEditorThatChecksAfterEveryHostCallPasses) {
+    const RunResult run = validate({FIXTURE_EDITOR, "--quick", "--only", "editor"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(linesStartingWith(run.out, "PASS  editor: ").size(), 14u) << run.out;
+}
+
+TEST_F(WindowsValidateTest, ClosingDuringADragMustEndTheEdit) {
+    const RunResult run = validate({FIXTURE_NOEND, "--quick", "--only", "editor"});
+    EXPECT_EQ(run.status, 1);
+    const auto failures = linesStartingWith(run.out, "FAIL  ");
+    ASSERT_EQ(failures.size(), kCloseChecks.size()) << run.out;
+    for (std::size_t i = 0; i < failures.size(); ++i)
+        EXPECT_EQ(failures[i].rfind("FAIL  " + kCloseChecks[i] + ": audioMasterBeginEdit (parameter 0) without its "
+                                                                  "audioMasterEndEdit after ",
+                                    0),
+                  0u)
+            << failures[i];
+}
+
+TEST_F(WindowsValidateTest, ASecondOpenMustPutAWindowIntoTheNewParent) {
+    const RunResult run = validate({FIXTURE_REOPEN, "--quick", "--only", "editor"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(linesStartingWith(run.out, "FAIL  "),
+              (std::vector<std::string>{
+                  "FAIL  editor: effEditOpen in another parent without effEditClose: effEditOpen while open in another "
+                  "parent put no viewable window into the new parent",
+                  "FAIL  editor: effEditOpen after the parent window was destroyed: effEditOpen after its parent "
+                  "window was destroyed put no viewable window into the new parent"}))
+        << run.out;
+}
+
 }  // namespace

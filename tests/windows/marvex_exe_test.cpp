@@ -161,8 +161,8 @@ protected:
     }
 };
 
-TEST_F(WindowsValidateTest, EditorGroupRunsHeadlessDragsIncludedAndTheHeapWatchSkipsWithItsReason) {
-    const RunResult run = validate({"delay", "--quick", "--only", "identity,editor,realtime"});
+TEST_F(WindowsValidateTest, EditorGroupRunsHeadlessDragsIncluded) {
+    const RunResult run = validate({"delay", "--quick", "--only", "identity,editor"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     for (const char* check : {"effEditGetRect", "open, idle and close (cold)", "20 open/close cycles",
                               "a drag sends audioMasterBeginEdit, then audioMasterEndEdit",
@@ -171,11 +171,30 @@ TEST_F(WindowsValidateTest, EditorGroupRunsHeadlessDragsIncludedAndTheHeapWatchS
                               "effEditOpen after the parent window was destroyed"})
         EXPECT_NE(run.out.find(std::string("\nPASS  editor: ") + check + "\n"), std::string::npos) << check << "\n" << run.out;
     EXPECT_EQ(linesStartingWith(run.out, "PASS  editor: ").size(), 14u) << run.out;
-    const auto skipped = linesStartingWith(run.out, "SKIP  ");
-    ASSERT_EQ(skipped.size(), 3u) << run.out;
-    for (const std::string& line : skipped)
-        EXPECT_EQ(line.rfind("SKIP  realtime: ", 0), 0u) << line;
-    EXPECT_NE(skipped[0].find("not watched on Windows"), std::string::npos) << skipped[0];
+    EXPECT_TRUE(linesStartingWith(run.out, "SKIP  ").empty()) << run.out;
+}
+
+TEST_F(WindowsValidateTest, HeapCallsOnTheAudioThreadAreNamedWithTheirModule) {
+    const RunResult run = validate({FIXTURE_ALLOC, "--quick", "--only", "realtime"});
+    EXPECT_EQ(run.status, 1);
+    const auto failures = linesStartingWith(run.out, "FAIL  ");
+    ASSERT_EQ(failures.size(), 2u) << run.out;
+    // operator new[] of the DLL's own C++ runtime, which calls malloc.
+    EXPECT_TRUE(std::regex_search(failures[0], std::regex(R"(^FAIL  realtime: no heap calls in processReplacing: \d+ )"
+                                                          R"(heap calls in processReplacing; the first: malloc\(\d+ )"
+                                                          R"(bytes\) from \(marvex_fixture_alloc\.dll\+0x[0-9a-f]+\)$)")))
+        << failures[0];
+    EXPECT_EQ(failures[1].rfind("FAIL  realtime: no heap calls in process: ", 0), 0u) << failures[1];
+    EXPECT_FALSE(linesStartingWith(run.out, "PASS  realtime: no heap calls in setParameter").empty()) << run.out;
+}
+
+TEST_F(WindowsValidateTest, ALeakPerInstanceIsMeasuredOnTheRuntimesHeap) {
+    const RunResult run = validate({FIXTURE_LEAK, "--quick", "--only", "instances"});
+    EXPECT_EQ(run.status, 1);
+    const auto failures = linesStartingWith(run.out, "FAIL  ");
+    ASSERT_EQ(failures.size(), 1u) << run.out;
+    EXPECT_EQ(failures[0].rfind("FAIL  instances: 100 create/close cycles: heap in use grows by about 4", 0), 0u)
+        << failures[0];
 }
 
 TEST_F(WindowsValidateTest, ACrashFailsItsCheckAndTheRunGoesOn) {

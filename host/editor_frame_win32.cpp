@@ -1,7 +1,8 @@
-// Windows: the editor's frame is a top-level window of its own; the plug-in
-// opens its editor as a child of it. handleEvents runs the thread's message
+// Windows: the editor's frame is a top-level window of its own on a thread
+// initialised for OLE; the plug-in opens its editor as a child of it. handleEvents runs the thread's message
 // loop, which delivers the editor's own messages too (on Windows a plug-in's
 // window lives on its host's loop).
+#include <ole2.h>
 #include <windows.h>
 
 #include "cli_errors.h"
@@ -31,6 +32,9 @@ struct EditorFrame::Native {
 };
 
 EditorFrame::EditorFrame(const std::string& title, int width, int height) : native(std::make_unique<Native>()) {
+    // As a host's UI thread is: ready for OLE, so that the editor takes files
+    // dropped on it.
+    OleInitialize(nullptr);
     static const ATOM registered = [] {
         WNDCLASSEXW type{};
         type.cbSize = sizeof type;
@@ -51,6 +55,7 @@ EditorFrame::EditorFrame(const std::string& title, int width, int height) : nati
 
 EditorFrame::~EditorFrame() {
     if (native->window) DestroyWindow(native->window);
+    OleUninitialize();
 }
 
 void* EditorFrame::parentHandle() const { return native->window; }

@@ -3,6 +3,7 @@
 // delivers the plug-in window's messages as a host's loop does, and the
 // pointer driven through SendInput (which GetAsyncKeyState, polled by a
 // plug-in's drag loop, sees as a user's hand).
+#include <ole2.h>
 #include <windows.h>
 
 #include <chrono>
@@ -48,6 +49,10 @@ int windowErrorCount() { return 0; }
 std::string firstWindowError() { return {}; }
 
 ParentWindow::ParentWindow(WindowSystem) {
+    // As a host's UI thread is: ready for OLE, which editors need to take
+    // dropped files (and without which a drag from another program over them
+    // reaches COM on a thread that never joined it).
+    OleInitialize(nullptr);
     window = CreateWindowExW(0, hostClass(), L"marvex validate", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 640, 480,
                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window) ShowWindow(static_cast<HWND>(window), SW_SHOWNORMAL);
@@ -56,7 +61,10 @@ ParentWindow::ParentWindow(WindowSystem) {
 
 void* ParentWindow::handle() const { return window; }
 
-ParentWindow::~ParentWindow() { destroy(); }
+ParentWindow::~ParentWindow() {
+    destroy();
+    OleUninitialize();
+}
 
 void ParentWindow::destroy() {
     if (!window) return;

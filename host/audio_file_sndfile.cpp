@@ -1,6 +1,8 @@
+// The audio backend on libsndfile (Linux): every format it reads and writes.
 #include "audio_file.h"
 
 #include <sndfile.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -128,7 +130,8 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::string& path) {
     }
     const std::int64_t frames = info.frames >= 0 && info.frames < SF_COUNT_MAX ? info.frames : -1;
     const std::int64_t announced = std::max(frames, ::announcedFrames(path).value_or(frames));
-    return std::unique_ptr<AudioReader>(new AudioReader(new AudioFileHandle{file}, path, info.channels, info.samplerate, frames, announced,
+    return std::unique_ptr<AudioReader>(new AudioReader(new AudioFileHandle{file}, path, info.channels,
+                                                        info.samplerate, frames, announced,
                                                         nearestSampleFormat(info.format)));
 }
 

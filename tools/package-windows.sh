@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Packs the Windows x64 build into dist/marvex-windows-x64.zip: the five
-# plug-in DLLs (stripped), marvex.exe once the build makes it, and a short
-# install note. Builds first (tools/build-windows.sh) unless BUILD_DIR is given
+# plug-in DLLs and marvex.exe (stripped), and a short install note. Builds first (tools/build-windows.sh) unless BUILD_DIR is given
 # and already built.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,7 +9,7 @@ dist="$root/dist"
 name="marvex-windows-x64"
 
 [[ -f "$build/CMakeCache.txt" ]] || "$root/tools/build-windows.sh" "$build"
-cmake --build "$build" -j "${MARVEX_JOBS:-$(nproc)}" --target marvexdelay MarvexVerb MarvexFlanger MarvexChorus MarvexCompressor
+cmake --build "$build" -j "${MARVEX_JOBS:-$(nproc)}" --target marvexdelay MarvexVerb MarvexFlanger MarvexChorus MarvexCompressor marvex
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
@@ -18,9 +17,8 @@ mkdir -p "$stage/$name"
 for plugin in MarvexVerb MarvexFlanger MarvexChorus marvexdelay MarvexCompressor; do
   cp "$build/vst/$plugin.dll" "$stage/$name/"
 done
-[[ -f "$build/bin/marvex.exe" ]] && cp "$build/bin/marvex.exe" "$stage/$name/"
-x86_64-w64-mingw32-strip --strip-all "$stage/$name"/*.dll
-[[ -f "$stage/$name/marvex.exe" ]] && x86_64-w64-mingw32-strip --strip-all "$stage/$name/marvex.exe"
+cp "$build/bin/marvex.exe" "$stage/$name/"
+x86_64-w64-mingw32-strip --strip-all "$stage/$name"/*.dll "$stage/$name/marvex.exe"
 
 version="$(sed -n 's/^project(Marvex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 sed 's/$/\r/' > "$stage/$name/INSTALL.txt" <<NOTE
@@ -42,6 +40,16 @@ common ones are
 The plug-ins are 64-bit: they load in 64-bit hosts only. They need nothing
 besides Windows itself and keep no files or settings; the host saves their
 parameters with your project.
+
+marvex.exe, a command-line host, renders WAV files through them and shows,
+benchmarks and checks them. Keep it beside the DLLs (it finds them there, or
+in the folders above), then in a command prompt:
+
+  marvex help
+  marvex info reverb
+  marvex render delay input.wav output.wav
+  marvex edit compressor
+  marvex validate delay reverb flanger chorus compressor
 NOTE
 
 mkdir -p "$dist"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the Windows x64 build into dist/marvex-windows-x64.zip: the five
-# plug-in DLLs and marvex.exe (stripped), and a short install note. Builds first (tools/build-windows.sh) unless BUILD_DIR is given
+# plug-in DLLs of plugins/family.txt and marvex.exe (stripped), and a short
+# install note. Builds first (tools/build-windows.sh) unless BUILD_DIR is given
 # and already built.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -8,13 +9,16 @@ build="${1:-$root/build-windows}"
 dist="$root/dist"
 name="marvex-windows-x64"
 
+mapfile -t names < <(awk '!/^#/ && NF {print $1}' "$root/plugins/family.txt")
+mapfile -t libraries < <(awk '!/^#/ && NF {print $2}' "$root/plugins/family.txt")
+
 [[ -f "$build/CMakeCache.txt" ]] || "$root/tools/build-windows.sh" "$build"
-cmake --build "$build" -j "${MARVEX_JOBS:-$(nproc)}" --target marvexdelay MarvexVerb MarvexFlanger MarvexChorus MarvexCompressor marvex
+cmake --build "$build" -j "${MARVEX_JOBS:-$(nproc)}" --target "${libraries[@]}" marvex
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/$name"
-for plugin in MarvexVerb MarvexFlanger MarvexChorus marvexdelay MarvexCompressor; do
+for plugin in "${libraries[@]}"; do
   cp "$build/vst/$plugin.dll" "$stage/$name/"
 done
 cp "$build/bin/marvex.exe" "$stage/$name/"
@@ -22,13 +26,9 @@ x86_64-w64-mingw32-strip --strip-all "$stage/$name"/*.dll "$stage/$name/marvex.e
 
 version="$(sed -n 's/^project(Marvex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 sed 's/$/\r/' > "$stage/$name/INSTALL.txt" <<NOTE
-Marvex $version for Windows x64: five VST 2.x effect plug-ins.
+Marvex $version for Windows x64: ${#libraries[@]} VST 2.x effect plug-ins.
 
-  MarvexVerb.dll        stereo reverb
-  MarvexFlanger.dll     flanger
-  MarvexChorus.dll      chorus
-  marvexdelay.dll       stereo delay
-  MarvexCompressor.dll  stereo compressor
+$(printf '  %s.dll\n' "${libraries[@]}")
 
 Installing: copy the DLLs into the folder your host scans for VST 2 plug-ins,
 then let the host rescan. Hosts name that folder in their plug-in settings;
@@ -49,7 +49,7 @@ in the folders above), then in a command prompt:
   marvex info reverb
   marvex render delay input.wav output.wav
   marvex edit compressor
-  marvex validate delay reverb flanger chorus compressor
+  marvex validate ${names[*]}
 NOTE
 
 mkdir -p "$dist"

@@ -26,6 +26,8 @@ constexpr int kDefaultRounds = 9;
 constexpr double kDefaultSeconds = 3.0;
 // Audio each plug-in runs before measuring: reverb tanks fill, followers settle.
 constexpr double kWarmUpSeconds = 0.5;
+constexpr double kMeasurableSeconds = 0.05;
+constexpr std::int64_t kMostWarmUpBlocks = std::int64_t{1} << 22;
 
 // One second of noise and a tone per channel, cycled block by block. Its level
 // (peaks near -3 dBFS, the envelope near -9 dBFS) keeps a compressor at its
@@ -202,11 +204,17 @@ int runBench(const Arguments& args) {
     const BenchSignal signal(channels, rate, block);
 
     // Warm up, then size each contender's share of a round from its speed so
-    // that every round gives each the same time.
+    // that every round gives each the same time. Some thread clocks tick
+    // coarsely (Windows counts in 15.6 ms steps), so the warm-up goes on until
+    // it has taken a time the clock can tell from nothing.
     const double perRound = seconds / rounds / static_cast<double>(contenders.size());
     for (Contender& c : contenders) {
-        const auto warmUpBlocks = std::max<std::int64_t>(1, static_cast<std::int64_t>(kWarmUpSeconds * rate / block));
-        const double spent = timeRun(c, signal, block, warmUpBlocks * block);
+        auto warmUpBlocks = std::max<std::int64_t>(1, static_cast<std::int64_t>(kWarmUpSeconds * rate / block));
+        double spent = timeRun(c, signal, block, warmUpBlocks * block);
+        while (spent < kMeasurableSeconds && warmUpBlocks < kMostWarmUpBlocks) {
+            warmUpBlocks *= 2;
+            spent = timeRun(c, signal, block, warmUpBlocks * block);
+        }
         const double perBlock = spent / static_cast<double>(warmUpBlocks);
         c.framesPerRound = std::max<std::int64_t>(1, static_cast<std::int64_t>(perRound / perBlock)) * block;
     }

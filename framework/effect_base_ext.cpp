@@ -1,5 +1,6 @@
 #include "effect_base_ext.h"
 
+#include "cpu_features.h"
 #include "editor_base.h"
 #include "editor_snapshot_request.h"
 
@@ -172,7 +173,24 @@ VstInt32 EffectBaseExt::getVendorVersion() { return 0; }
 VstIntPtr EffectBaseExt::vendorSpecific(VstInt32 index, VstIntPtr, void* ptr, float) {
     if (index == kEditorSnapshotRequest && ptr && editor)
         return editor->snapshot(*static_cast<EditorSnapshotRequest*>(ptr)) ? 1 : 0;
+    if (index == kProcessingPathRequest && ptr) return answerProcessingPath(*static_cast<ProcessingPathRequest*>(ptr));
     return 0;
+}
+
+void EffectBaseExt::offerProcessingPaths(std::uint32_t paths) {
+    offeredPaths = paths | pathBit(ProcessingPath::Reference);
+    currentPath = static_cast<std::int32_t>(defaultProcessingPath(offeredPaths));
+}
+
+VstIntPtr EffectBaseExt::answerProcessingPath(ProcessingPathRequest& request) {
+    const std::uint32_t available = offeredPaths.load() & processorPaths();
+    if (request.select >= 0) {
+        if (request.select >= kProcessingPathCount || !(available & (1u << request.select))) return 0;
+        currentPath = request.select;
+    }
+    request.current = currentPath;
+    request.available = available;
+    return 1;
 }
 VstInt32 EffectBaseExt::canDo(char*) { return 0; }
 void* EffectBaseExt::getIcon() { return nullptr; }

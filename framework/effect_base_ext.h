@@ -2,7 +2,11 @@
 // the host callback and gives every extended operation its default.
 #pragma once
 
+#include <cstdint>
+
 #include "effect_base.h"
+#include "processing_path_request.h"
+#include "relaxed.h"
 
 class EffectBaseExt : public EffectBase {
 public:
@@ -96,4 +100,19 @@ public:
     virtual bool hostBeginEdit(VstInt32 index);
     virtual bool hostEndEdit(VstInt32 index);
     virtual bool hostOpenFileSelector(void* selector);
+
+    // The processing path the next block runs (processing_path_request.h).
+    ProcessingPath processingPath() const { return static_cast<ProcessingPath>(currentPath.load()); }
+
+protected:
+    // The paths this plug-in's loops come in (pathBit of each); the instance
+    // starts on the fastest of them the processor runs. Without a call only
+    // the reference exists.
+    void offerProcessingPaths(std::uint32_t paths);
+
+private:
+    VstIntPtr answerProcessingPath(ProcessingPathRequest& request);
+
+    Relaxed<std::uint32_t> offeredPaths{pathBit(ProcessingPath::Reference)};
+    Relaxed<std::int32_t> currentPath{static_cast<std::int32_t>(ProcessingPath::Reference)};
 };

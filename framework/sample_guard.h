@@ -28,10 +28,10 @@ inline bool sanitizeParameter(float& v) noexcept {
     return true;
 }
 
-// Engines preallocate for the highest rate they support and follow the host's
-// rate within this range; a rate outside it is clamped for the engine.
+// Engines follow the host's rate within this range; a rate outside it is
+// clamped for the engine.
 constexpr float kMinEngineRate = 8000.0f;
-constexpr float kMaxEngineRate = 384000.0f;
+constexpr float kMaxEngineRate = 768000.0f;
 
 inline float engineRateFor(float hostRate) noexcept {
     if (!(hostRate > 0.0f) || !std::isfinite(hostRate)) return 44100.0f;

@@ -10,8 +10,19 @@ std::uint32_t u16(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::ui
 std::uint32_t u32(const std::uint8_t* p) { return u16(p) | (u16(p + 2) << 16); }
 }  // namespace
 
-bool decodeBmp(const std::uint8_t* data, std::size_t size, PixelSurface& out) {
-    out = PixelSurface();
+namespace {
+
+// Everything the header says, checked against the file's size.
+struct BmpLayout {
+    std::int64_t width = 0, height = 0;
+    bool topDown = false;
+    std::uint32_t bpp = 0;
+    std::uint32_t pixelOffset = 0;
+    std::size_t rowBytes = 0;
+    std::uint32_t palette[256] = {};
+};
+
+bool readLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
     if (!data || size < kFileHeaderSize + 12 || data[0] != 'B' || data[1] != 'M') return false;
     const std::uint32_t pixelOffset = u32(data + 10);
     const std::uint8_t* info = data + kFileHeaderSize;
@@ -39,7 +50,6 @@ bool decodeBmp(const std::uint8_t* data, std::size_t size, PixelSurface& out) {
     if (compression != 0) return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
 
-    std::uint32_t palette[256] = {};
     if (bpp <= 8) {
         const std::uint32_t maxEntries = 1u << bpp;
         const std::uint32_t entries = coloursUsed == 0 || coloursUsed > maxEntries ? maxEntries : coloursUsed;
@@ -48,13 +58,41 @@ bool decodeBmp(const std::uint8_t* data, std::size_t size, PixelSurface& out) {
         for (std::uint32_t i = 0; i < entries; ++i) {
             const std::size_t at = paletteStart + std::size_t{i} * paletteEntrySize;
             if (at + 3 > size || at + 3 > pixelOffset) break;
-            palette[i] = (std::uint32_t{data[at + 2]} << 16) | (std::uint32_t{data[at + 1]} << 8) | data[at];
+            layout.palette[i] = (std::uint32_t{data[at + 2]} << 16) | (std::uint32_t{data[at + 1]} << 8) | data[at];
         }
     }
 
     const std::size_t rowBytes = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
     const std::size_t needed = rowBytes * static_cast<std::size_t>(height);
     if (pixelOffset > size || needed > size - pixelOffset) return false;
+    layout.width = width;
+    layout.height = height;
+    layout.topDown = topDown;
+    layout.bpp = bpp;
+    layout.pixelOffset = pixelOffset;
+    layout.rowBytes = rowBytes;
+    return true;
+}
+
+}  // namespace
+
+bool readBmpSize(const std::uint8_t* data, std::size_t size, std::int32_t& width, std::int32_t& height) {
+    BmpLayout layout;
+    if (!readLayout(data, size, layout)) return false;
+    width = static_cast<std::int32_t>(layout.width);
+    height = static_cast<std::int32_t>(layout.height);
+    return true;
+}
+
+bool decodeBmp(const std::uint8_t* data, std::size_t size, PixelSurface& out) {
+    out = PixelSurface();
+    BmpLayout layout;
+    if (!readLayout(data, size, layout)) return false;
+    const std::int64_t width = layout.width, height = layout.height;
+    const bool topDown = layout.topDown;
+    const std::uint32_t bpp = layout.bpp, pixelOffset = layout.pixelOffset;
+    const std::size_t rowBytes = layout.rowBytes;
+    const std::uint32_t* palette = layout.palette;
 
     PixelSurface image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
     if (image.empty()) return false;

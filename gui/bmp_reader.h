@@ -10,3 +10,7 @@
 // False, with out left empty, for anything malformed, truncated or
 // unsupported; never reads outside data.
 bool decodeBmp(const std::uint8_t* data, std::size_t size, PixelSurface& out);
+
+// The size decodeBmp would give, from the header alone (the same checks,
+// nothing decoded); false where decodeBmp would fail on the header.
+bool readBmpSize(const std::uint8_t* data, std::size_t size, std::int32_t& width, std::int32_t& height);

@@ -10,6 +10,11 @@ SkinBitmap::SkinBitmap(std::int32_t number) : resourceNumber(number) {
     height = pixels.height();
 }
 
+bool SkinBitmap::sizeOf(std::int32_t number, std::int32_t& w, std::int32_t& h) {
+    const SkinResource* resource = findSkinResource(static_cast<std::uint32_t>(number));
+    return resource && readBmpSize(resource->data, resource->size, w, h);
+}
+
 void SkinBitmap::release() {
     if (referenceCount <= 0) return;
     if (--referenceCount == 0) delete this;

@@ -11,6 +11,10 @@
 
 class SkinBitmap {
 public:
+    // The size the bitmap of a number would have, read from its file's header
+    // without decoding it; false when there is no such bitmap or it would not load.
+    static bool sizeOf(std::int32_t resourceNumber, std::int32_t& width, std::int32_t& height);
+
     explicit SkinBitmap(std::int32_t resourceNumber);
     SkinBitmap(const SkinBitmap&) = delete;
     SkinBitmap& operator=(const SkinBitmap&) = delete;

@@ -9,17 +9,20 @@
 #include "skin_bitmap.h"
 
 SkinnedEditor::SkinnedEditor(EffectBase* owner, const EditorLayout& editorLayout, ParameterTable table)
-    : GuiEditor(owner),
-      layout(editorLayout),
-      parameters(table),
-      background(new (std::nothrow) SkinBitmap(editorLayout.frame.background)) {
-    // A missing background leaves the editor at its nominal size, so hosts
-    // still get a window of the right size.
-    const bool drawn = background && background->isLoaded();
+    : GuiEditor(owner), layout(editorLayout), parameters(table), background(nullptr) {
+    // Hosts ask for the size before opening: it comes from the background's
+    // header, which is not decoded until the editor first opens (a host that
+    // scans plug-ins never pays for the picture). A missing background leaves
+    // the editor at its nominal size, so hosts still get a window of the right size.
+    std::int32_t width = layout.frame.width, height = layout.frame.height;
+    if (!SkinBitmap::sizeOf(layout.frame.background, width, height)) {
+        width = layout.frame.width;
+        height = layout.frame.height;
+    }
     editorRect.top = 0;
     editorRect.left = 0;
-    editorRect.bottom = static_cast<std::int16_t>(drawn ? background->getHeight() : layout.frame.height);
-    editorRect.right = static_cast<std::int16_t>(drawn ? background->getWidth() : layout.frame.width);
+    editorRect.bottom = static_cast<std::int16_t>(height);
+    editorRect.right = static_cast<std::int16_t>(width);
 
     // The bitmaps to load: every one a row draws, then the extra ones.
     const auto add = [this](std::int32_t number) {
@@ -63,6 +66,7 @@ VstIntPtr SkinnedEditor::openView(void* parent) {
     if (!self) return 0;
     if (window) return 1;  // the host opened it again while the old one closed
     GuiEditor::openView(parent);
+    if (!background) background = new (std::nothrow) SkinBitmap(layout.frame.background);  // kept from the first open on
     for (std::size_t i = 0; i < bitmapCount; ++i)
         if (!loaded[i]) loaded[i] = new (std::nothrow) SkinBitmap(bitmapList[i]);
 

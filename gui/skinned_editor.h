@@ -186,7 +186,7 @@ private:
 
     const EditorLayout& layout;
     ParameterTable parameters;
-    SkinBitmap* background;
+    SkinBitmap* background;  // decoded when the editor first opens
     std::int32_t bitmapList[kMaxBitmaps] = {};
     std::size_t bitmapCount = 0;
     SkinBitmap* loaded[kMaxBitmaps] = {};

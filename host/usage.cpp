@@ -15,7 +15,7 @@ commands:
   render PLUGIN IN OUT      run an audio file through a plug-in
   render PLUGIN --demo OUT  the same with the built-in demo input
   demo [OUTDIR]             render the demo through every plug-in that can be found
-  bench PLUGIN              measure processing speed
+  bench PLUGIN...           measure processing cost, side by side
   validate PLUGIN...        check plug-ins the way a demanding host would
   screenshot PLUGIN OUT     the plug-in's editor as a PNG, drawn without a display
   edit PLUGIN               open the editor in a window, playing the demo input
@@ -122,19 +122,25 @@ for 'marvex render'. Files already in OUTDIR are replaced only with --force
 (or -y); without it nothing is written.
 )";
 
-constexpr std::string_view kBench = R"(usage: marvex bench PLUGIN [options]
+constexpr std::string_view kBench = R"(usage: marvex bench PLUGIN... [options]
 
-Measures processReplacing on a noise-plus-tone input and compares it with a
-plain copy of the same buffers through the same loop, over several repetitions.
-Reports frames per second, the real-time factor and the cost relative to the
-copy, best and median.
+Measures the processing cost of one or more plug-ins side by side. Each runs
+processReplacing (process when it cannot replace) on the same noise-plus-tone
+input, loud enough to keep a compressor above its factory threshold and a
+reverb's tail running. The rounds alternate between the plug-ins and a plain
+copy of the buffers, so a machine busy with other work slows all of them
+alike. For each it prints the thread CPU time per frame (median and best of
+the rounds), the real-time factor and the cost relative to the first PLUGIN.
+A Marvex PLUGIN may name one of its processing paths, PLUGIN@reference (the
+per-frame loop), PLUGIN@sse2 or PLUGIN@avx2, to compare them in one run.
 
 options:
   --rate HZ            sample rate (default 44100)
   --block N            frames per processing call (default 512)
-  --seconds S          total measuring time (default 2)
-  --program N|NAME     select a program first
-  --set PARAM=VALUE    set a parameter first; may be repeated
+  --seconds S          total measuring time, shared by all (default 3)
+  --rounds N           rounds to take the median of (default 9)
+  --program N|NAME     select a program first, in every PLUGIN
+  --set PARAM=VALUE    set a parameter first, in every PLUGIN; may be repeated
 )";
 
 constexpr std::string_view kValidateHead = R"(usage: marvex validate PLUGIN... [--quick] [--strict] [--only GROUP[,GROUP]]... [options]

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "compressor_kernels.h"
 #include "compressor_parameters.h"
 #include "sample_guard.h"
 #include "signal_helpers.h"
@@ -19,6 +20,7 @@ CompressorEffect::CompressorEffect(audioMasterCallback callback)
     setCanMono(true);
 
     for (int m = 0; m < kNumMeters; ++m) meters[m] = (m == kGainLeft || m == kGainRight) ? 1.0f : 0.0f;
+    offerProcessingPaths(pathBit(ProcessingPath::Sse2) | pathBit(ProcessingPath::Avx2));
     applyRate();
     setCanReplacing(true);
     nameProgramsNumbered("Basic Compressor");
@@ -118,7 +120,33 @@ void CompressorEffect::processReplacing(float** inputs, float** outputs, VstInt3
 
 void CompressorEffect::processBlock(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
     if (frames <= 0) return;
+    const ProcessingPath path = processingPath();
+    if (path == ProcessingPath::Reference) {
+        processReference(inputs, outputs, frames, replacing);
+        return;
+    }
 
+    // Settings are taken once per block; a change lands on the next block.
+    const CompressorEngine::Settings s = engineCore.settings();
+    const compressor::LoopSettings settings{s.attackCoef,    s.releaseCoef,   s.threshold,  s.inverseThreshold,
+                                            s.exponentLeft, s.exponentRight, s.masterGain, mono != 0.0f};
+    meterDecayPowers.prepare(meterDecay);
+    compressor::LoopState state{engineCore.envelopeLeft, engineCore.envelopeRight, {}, &meterDecayPowers};
+    // A follower that went infinite or NaN would hold the gain there for good.
+    if (!std::isfinite(state.envelopeLeft)) state.envelopeLeft = 0.0;
+    if (!std::isfinite(state.envelopeRight)) state.envelopeRight = 0.0;
+    for (int m = 0; m < kNumMeters; ++m) state.meters[m] = meters[m];
+    const compressor::LoopBuffers io{inputs[0], inputs[1], outputs[0], outputs[1], frames, replacing};
+    if (path == ProcessingPath::Avx2)
+        compressor::avx2::processBlock(settings, state, io);
+    else
+        compressor::sse2::processBlock(settings, state, io);
+    engineCore.envelopeLeft = state.envelopeLeft;
+    engineCore.envelopeRight = state.envelopeRight;
+    for (int m = 0; m < kNumMeters; ++m) meters[m] = state.meters[m];
+}
+
+void CompressorEffect::processReference(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
     // Settings are taken once per block; a change lands on the next block.
     const CompressorEngine::Settings s = engineCore.settings();
     const bool foldToMono = mono != 0.0f;

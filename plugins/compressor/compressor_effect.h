@@ -6,6 +6,7 @@
 
 #include "banked_effect.h"
 #include "compressor_engine.h"
+#include "peak_decay.h"
 #include "relaxed.h"
 
 class CompressorEffect : public BankedEffect {
@@ -41,6 +42,9 @@ protected:
 private:
     // Integer rate, meter decay and engine coefficients from the current rate.
     void applyRate();
+    // The scalar loop, frame by frame: the definition the block-wise paths
+    // (compressor_kernels.h) are held to.
+    void processReference(float** inputs, float** outputs, VstInt32 frames, bool replacing);
 
     CompressorEngine engineCore;
     Relaxed<float> meters[kNumMeters];
@@ -53,4 +57,5 @@ private:
     Relaxed<std::int32_t> rate{44100};
     Relaxed<double> meterDecay{0.0};
     Relaxed<float> mono{0.0f};
+    PeakDecayTable meterDecayPowers;  // audio thread
 };

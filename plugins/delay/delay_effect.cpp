@@ -1,7 +1,9 @@
 #include "delay_effect.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "delay_kernels.h"
 #include "delay_parameters.h"
 #include "sample_guard.h"
 #include "signal_helpers.h"
@@ -24,10 +26,8 @@ DelayEffect::DelayEffect(audioMasterCallback callback)
 DelayEffect::~DelayEffect() = default;
 
 void DelayEffect::initEngine() {
-    // Room for two positions per frame at the highest rate we follow.
-    ring = std::make_unique<DelayLine>(2 * static_cast<std::int32_t>(kMaxEngineRate));
+    offerProcessingPaths(pathBit(ProcessingPath::Sse2) | pathBit(ProcessingPath::Avx2));
     applyRate();
-    appliedLength = ring->length();
     setCanReplacing(true);
     nameProgramsNumbered("Basic Delay");
     initPrograms();
@@ -45,7 +45,12 @@ std::int32_t DelayEffect::positionsFor(float delayParam) const {
 void DelayEffect::applyRate() {
     std::int32_t length = 2 * static_cast<std::int32_t>(engineRateFor(getSampleRate()));
     if (length <= 0) length = 88200;
-    ring->setLength(length);
+    if (length != ringPositions) {
+        auto line = std::make_unique<DelayLine>(length, ++ringsMade);
+        if (line->length() != length) return;  // no memory for it: keep the ring and the rate it has
+        ring.publish(std::move(line));
+        ringPositions = length;
+    }
     meterDecay = meterDecayOver(static_cast<double>(length) * 0.5);
     delayPositionsLeft = positionsFor(delayParamLeft);
     delayPositionsRight = positionsFor(delayParamRight);
@@ -135,23 +140,73 @@ void DelayEffect::processReplacing(float** inputs, float** outputs, VstInt32 fra
     processBlock(inputs, outputs, frames, true);
 }
 
-void DelayEffect::clearSignalState(std::int32_t length) noexcept {
-    ring->clear(length);
+void DelayEffect::clearSignalState(DelayLine& line) noexcept {
+    line.clear();
     filterLeft.stage1 = filterLeft.stage2 = 0.0f;
     filterRight.stage1 = filterRight.stage2 = 0.0f;
 }
 
 void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
-    if (frames <= 0 || !ring || !ring->data()) return;
-    const std::int32_t length = ring->length();
-    if (length <= 0) return;
-    // A new length means a new rate. What the ring and the filters hold
-    // belongs to the old one: it would play at once, or wait beyond the end of
-    // a shorter ring to come back after the next change.
-    if (length != appliedLength) {
-        clearSignalState(length);
-        appliedLength = length;
+    if (frames <= 0) return;
+    const RateStorage<DelayLine>::Block block(ring);
+    DelayLine* line = block.get();
+    if (!line || line->length() <= 0) return;
+    // A new ring means a new rate: it starts silent, and so must the filters,
+    // whose memories belong to the old one.
+    if (line->serial != appliedRing) {
+        filterLeft.stage1 = filterLeft.stage2 = 0.0f;
+        filterRight.stage1 = filterRight.stage2 = 0.0f;
+        appliedRing = line->serial;
     }
+    if (processingPath() == ProcessingPath::Reference) {
+        processReference(*line, inputs, outputs, frames, replacing);
+        return;
+    }
+    const std::int32_t length = line->length();
+    const auto [kL, dL, fL] = filterCoefficients(filterLeft);
+    const auto [kR, dR, fR] = filterCoefficients(filterRight);
+    const float m = crossMix;
+    const delay::LoopSettings settings{monoInput != 0.0f,
+                                       filterOnLeft > 0.0f,
+                                       filterOnRight > 0.0f,
+                                       {kL, dL, fL},
+                                       {kR, dR, fR},
+                                       std::min<std::int32_t>(std::max<std::int32_t>(delayPositionsLeft, 0), length),
+                                       std::min<std::int32_t>(std::max<std::int32_t>(delayPositionsRight, 0), length),
+                                       feedbackLeft,
+                                       feedbackRight,
+                                       levelLeft,
+                                       levelRight,
+                                       dryLeft,
+                                       dryRight,
+                                       1.0f - 0.5f * m,
+                                       0.5f * m};
+    meterDecayPowers.prepare(meterDecay);
+    delay::LoopState state{line->data(),       length,           line->writeIndex, {filterLeft.stage1, filterLeft.stage2},
+                           {filterRight.stage1, filterRight.stage2}, peakLeft,  peakRight,  0.0f,
+                           &meterDecayPowers};
+    if (state.writeIndex >= length || state.writeIndex < 0) state.writeIndex = 0;
+    const delay::LoopBuffers io{inputs[0], inputs[1], outputs[0], outputs[1], frames, replacing};
+    if (processingPath() == ProcessingPath::Avx2)
+        delay::avx2::processBlock(settings, state, io);
+    else
+        delay::sse2::processBlock(settings, state, io);
+    line->writeIndex = state.writeIndex;
+    filterLeft.stage1 = state.left.stage1;
+    filterLeft.stage2 = state.left.stage2;
+    filterRight.stage1 = state.right.stage1;
+    filterRight.stage2 = state.right.stage2;
+    float health = state.health;
+    health += nonFiniteMark(state.left.stage1) + nonFiniteMark(state.left.stage2) +
+              nonFiniteMark(state.right.stage1) + nonFiniteMark(state.right.stage2);
+    if (!std::isfinite(health)) clearSignalState(*line);
+    peakLeft = settledPeak(state.peakLeft);
+    peakRight = settledPeak(state.peakRight);
+}
+
+void DelayEffect::processReference(DelayLine& line, float** inputs, float** outputs, VstInt32 frames,
+                                   bool replacing) {
+    const std::int32_t length = line.length();
 
     // Settings are taken once per block; a change lands on the next block.
     const bool mono = monoInput != 0.0f;
@@ -168,8 +223,8 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
     float pkL = peakLeft, pkR = peakRight;
     float s1L = filterLeft.stage1, s2L = filterLeft.stage2;
     float s1R = filterRight.stage1, s2R = filterRight.stage2;
-    float* samples = ring->data();
-    std::int32_t w = ring->writeIndex;
+    float* samples = line.data();
+    std::int32_t w = line.writeIndex;
     if (w >= length || w < 0) w = 0;
     float health = 0.0f;
 
@@ -220,7 +275,7 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
         pkR = followPeak(pkR, mR, decay);
     }
 
-    ring->writeIndex = w;
+    line.writeIndex = w;
     filterLeft.stage1 = s1L;
     filterLeft.stage2 = s2L;
     filterRight.stage1 = s1R;
@@ -228,7 +283,7 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
     // An infinity or NaN in the ring or a filter would circulate for good:
     // they start again from silence.
     health += nonFiniteMark(s1L) + nonFiniteMark(s2L) + nonFiniteMark(s1R) + nonFiniteMark(s2R);
-    if (!std::isfinite(health)) clearSignalState(length);
+    if (!std::isfinite(health)) clearSignalState(line);
     peakLeft = settledPeak(pkL);
     peakRight = settledPeak(pkR);
 }

@@ -7,6 +7,8 @@
 
 #include "banked_effect.h"
 #include "delay_line.h"
+#include "peak_decay.h"
+#include "rate_storage.h"
 #include "relaxed.h"
 
 class DelayEffect : public BankedEffect {
@@ -45,7 +47,7 @@ public:
     // The meter mapping of a held peak: p^(1 / (p * 0.001 * ringLength)); 0 reads 0.
     float meterReading(int channel) const;
     float peak(int channel) const { return channel == 0 ? peakLeft : peakRight; }
-    std::int32_t ringLength() const { return ring ? ring->length() : 0; }
+    std::int32_t ringLength() const { return ringPositions; }
     std::int32_t delayPositions(int channel) const {
         return channel == 0 ? delayPositionsLeft : delayPositionsRight;
     }
@@ -69,13 +71,19 @@ private:
     };
     FilterCoefficients filterCoefficients(const Filter& filter) const;
     void setFilter(Filter& filter, float v);
-    // Ring length, read offsets and meter decay from the current rate.
+    // Ring length, read offsets and meter decay from the current rate; a new
+    // length gets a new ring, made here.
     void applyRate();
     std::int32_t positionsFor(float delayParam) const;
     // Audio thread: silences the ring in use and both filters.
-    void clearSignalState(std::int32_t length) noexcept;
+    void clearSignalState(DelayLine& line) noexcept;
+    // The per-frame loop: the definition the block-wise paths
+    // (delay_kernels.h) are held to.
+    void processReference(DelayLine& line, float** inputs, float** outputs, VstInt32 frames, bool replacing);
 
-    std::unique_ptr<DelayLine> ring;
+    RateStorage<DelayLine> ring;
+    Relaxed<std::int32_t> ringPositions{0};  // the published ring's length, for any thread
+    std::uint32_t ringsMade = 0;             // rate-setting thread
     Relaxed<float> delayParamLeft{0.0f}, delayParamRight{0.0f};
     Relaxed<std::int32_t> delayPositionsLeft{0}, delayPositionsRight{0};
     Relaxed<float> feedbackLeft{0.0f}, feedbackRight{0.0f};
@@ -88,6 +96,7 @@ private:
     Relaxed<float> monoInput{0.0f};
     Relaxed<float> peakLeft{0.0f}, peakRight{0.0f};
     Relaxed<double> meterDecay{0.0};
-    // The ring length the audio thread last ran with.
-    std::int32_t appliedLength = 0;
+    // Audio thread: the ring the last block ran with, and the meters' decay powers.
+    std::uint32_t appliedRing = 0;
+    PeakDecayTable meterDecayPowers;
 };

@@ -1,24 +1,15 @@
 #include "delay_line.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <new>
 
-// calloc: the zeroed pages of a large ring are only touched when first used.
-DelayLine::DelayLine(std::int32_t capacity) {
-    if (capacity > 0) {
-        samples.reset(static_cast<float*>(std::calloc(static_cast<std::size_t>(capacity), sizeof(float))));
-        if (samples) storageSize = capacity;
-    }
+DelayLine::DelayLine(std::int32_t positions, std::uint32_t number) : serial(number) {
+    if (positions <= 0) return;
+    samples.reset(new (std::nothrow) float[static_cast<std::size_t>(positions)]());
+    if (samples) ringLength = positions;
 }
 
-void DelayLine::FreeDeleter::operator()(float* p) const { std::free(p); }
-
-void DelayLine::clear(std::int32_t positions) noexcept {
-    if (samples) std::fill_n(samples.get(), std::clamp(positions, 0, storageSize), 0.0f);
+void DelayLine::clear() noexcept {
+    if (samples) std::fill_n(samples.get(), ringLength, 0.0f);
     writeIndex = 0;
-}
-
-void DelayLine::setLength(std::int32_t positions) {
-    if (positions > storageSize) positions = storageSize;
-    ringLength = positions;
 }

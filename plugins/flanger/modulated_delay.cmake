@@ -5,7 +5,9 @@ include_guard(GLOBAL)
 
 add_library(marvex_modulated_delay STATIC
   ${CMAKE_CURRENT_LIST_DIR}/modulated_delay.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/modulated_effect.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/modulated_effect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modulated_kernels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modulated_kernels_avx2.cpp)
 target_include_directories(marvex_modulated_delay PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(marvex_modulated_delay PUBLIC marvex_framework)
 

@@ -12,6 +12,18 @@ constexpr std::int32_t kNewestTapsDelay = 2;
 constexpr std::int32_t kOldestTapMargin = 1;
 
 float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+// One cycle of a sine, the same for every instance: made once, by the first.
+const float* sharedSineTable() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(ModulatedDelay::kSineTableSize);
+        for (std::int32_t i = 0; i < ModulatedDelay::kSineTableSize; ++i)
+            t[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(
+                static_cast<double>(i) / ModulatedDelay::kSineTableSize * static_cast<double>(ModulatedDelay::kTwoPi)));
+        return t;
+    }();
+    return table.data();
+}
 }  // namespace
 
 DelayLengths delayLengthsFor(float scale, std::int32_t sampleRate) {
@@ -40,10 +52,7 @@ ModulatedDelay::ModulatedDelay(ModulationMode mode, std::int32_t sampleRate)
     bufferLeft.assign(static_cast<std::size_t>(lineCapacity), 0.0f);
     bufferRight.assign(static_cast<std::size_t>(lineCapacity), 0.0f);
 
-    sineTable.resize(kSineTableSize);
-    for (std::int32_t i = 0; i < kSineTableSize; ++i)
-        sineTable[static_cast<std::size_t>(i)] = static_cast<float>(
-            std::sin(static_cast<double>(i) / kSineTableSize * static_cast<double>(kTwoPi)));
+    sineTable = sharedSineTable();
 
     setSampleRate(sampleRate);
     latchedRate = rate;
@@ -66,10 +75,10 @@ void ModulatedDelay::latchSettings(float lastBlockHealth) noexcept {
     if (r != latchedRate || !std::isfinite(lastBlockHealth)) {
         std::fill(bufferLeft.begin(), bufferLeft.end(), 0.0f);
         std::fill(bufferRight.begin(), bufferRight.end(), 0.0f);
-        writeIndex = 0;
+        running.writeIndex = 0;
         latchedRate = r;
     }
-    if (writeIndex >= live.ring || writeIndex < 0) writeIndex = 0;
+    if (running.writeIndex >= live.ring || running.writeIndex < 0) running.writeIndex = 0;
 
     // A deeper sweep would read across the write position.
     const float deepest = deepestSweepFor({live.centre, live.ring});

@@ -118,9 +118,9 @@ public:
     inline void processSample(float inLeft, float inRight, float& outLeft, float& outRight, float& health) noexcept;
 
     // What the last step left for the editor's read-outs (audio thread).
-    float getLfoDisplay() const { return lfoDisplay; }
-    float getDepthDisplay() const { return depthDisplay; }
-    float getPanDisplay() const { return panPosition; }
+    float getLfoDisplay() const { return running.lfoDisplay; }
+    float getDepthDisplay() const { return running.depthDisplay; }
+    float getPanDisplay() const { return running.panPosition; }
 
     ModulationMode mode() const { return modulationMode; }
     std::int32_t sampleRate() const { return rate; }
@@ -136,9 +136,9 @@ public:
     float lfoHz() const { return rateHz; }
     // LFO phase increment in cycles per sample at the current rate.
     float lfoStep() const { return rateHz.load() / static_cast<float>(rate.load()); }
-    float sineEntry(std::int32_t i) const { return sineTable[static_cast<std::size_t>(i & (kSineTableSize - 1))]; }
+    float sineEntry(std::int32_t i) const { return sineTable[i & (kSineTableSize - 1)]; }
 
-private:
+    // The settings a block runs with, latched at its start.
     struct Latched {
         std::int32_t centre = 0;
         std::int32_t ring = 1;
@@ -149,7 +149,32 @@ private:
         float lfoStep = 0.0f;
         float panStep = 0.0f;
     };
+    // What one step leaves for the next (audio thread only).
+    struct Running {
+        std::int32_t writeIndex = 0;
+        float lfoPhase = 0.0f;
+        float lfoValue = 0.0f;
+        float lfoDisplay = 0.0f;
+        float depthDisplay = 0.0f;
+        float panPhase = 0.0f;
+        float panPhaseStep = 0.0f;
+        float panPosition = 0.0f;
+    };
+    // Everything a block-wise loop (modulated_kernels.h) runs on, between
+    // latchSettings and the block's end.
+    struct Voice {
+        const Latched& settings;
+        float* left;
+        float* right;
+        const float* sine;
+        bool panFromOwnOscillator;
+        Running& running;
+    };
+    Voice voice() noexcept {
+        return {live, bufferLeft.data(), bufferRight.data(), sineTable, traits.panFromOwnOscillator, running};
+    }
 
+private:
     const ModulationMode modulationMode;
     const ModulationTraits traits;
 
@@ -161,57 +186,51 @@ private:
     Relaxed<float> panAmountValue{0.5f};
     Relaxed<float> panRateValue{0.0f};
 
-    // Storage, fixed after construction.
-    std::vector<float> bufferLeft, bufferRight, sineTable;
+    // Storage, fixed after construction: lines long enough for the highest rate.
+    std::vector<float> bufferLeft, bufferRight;
+    const float* sineTable = nullptr;  // shared by every instance
     std::int32_t lineCapacity = 0;
 
     // Running state (audio thread only).
     Latched live;
     std::int32_t latchedRate = 0;
-    std::int32_t writeIndex = 0;
-    float lfoPhase = 0.0f;
-    float lfoValue = 0.0f;
-    float lfoDisplay = 0.0f;
-    float depthDisplay = 0.0f;
-    float panPhase = 0.0f;
-    float panPhaseStep = 0.0f;
-    float panPosition = 0.0f;
+    Running running;
 };
 
 inline void ModulatedDelay::processSample(float inLeft, float inRight, float& outLeft, float& outRight,
                                           float& health) noexcept {
     const Latched& s = live;
+    Running& st = running;
 
     if (traits.panFromOwnOscillator) {
-        panPhaseStep = s.panStep;
-        panPhase += panPhaseStep;
-        if (panPhase >= kTwoPi) panPhase -= kTwoPi;
+        st.panPhaseStep = s.panStep;
+        st.panPhase += st.panPhaseStep;
+        if (st.panPhase >= kTwoPi) st.panPhase -= kTwoPi;
     }
 
-    lfoPhase += s.lfoStep;
-    if (lfoPhase > 1.0f) lfoPhase -= 1.0f;
+    st.lfoPhase += s.lfoStep;
+    if (st.lfoPhase > 1.0f) st.lfoPhase -= 1.0f;
     // A phase of exactly 1 reads entry 0 again.
-    lfoValue = sineTable[static_cast<std::size_t>(static_cast<std::int32_t>(static_cast<float>(kSineTableSize) * lfoPhase) &
-                                                  (kSineTableSize - 1))];
-    lfoDisplay = (lfoValue + 1.0f) * 0.5f;
-    depthDisplay = (1.0f - s.depth) * 0.5f + lfoDisplay * s.depth;
+    st.lfoValue = sineTable[static_cast<std::int32_t>(static_cast<float>(kSineTableSize) * st.lfoPhase) & (kSineTableSize - 1)];
+    st.lfoDisplay = (st.lfoValue + 1.0f) * 0.5f;
+    st.depthDisplay = (1.0f - s.depth) * 0.5f + st.lfoDisplay * s.depth;
 
-    const float m = s.depth * lfoValue;
+    const float m = s.depth * st.lfoValue;
 
     bool panActive;
     if (traits.panFromOwnOscillator) {
         panActive = s.panRate > 0.0f;
         if (panActive)
-            panPosition = (1.0f - s.panAmount) * 0.5f + s.panAmount * (std::sin(panPhase) + 1.0f) * 0.5f;
+            st.panPosition = (1.0f - s.panAmount) * 0.5f + s.panAmount * (std::sin(st.panPhase) + 1.0f) * 0.5f;
     } else {
         panActive = s.panAmount > 0.0f;
-        if (panActive) panPosition = (1.0f - s.panAmount) * 0.5f + s.panAmount * (lfoValue + 1.0f) * 0.5f;
+        if (panActive) st.panPosition = (1.0f - s.panAmount) * 0.5f + s.panAmount * (st.lfoValue + 1.0f) * 0.5f;
     }
 
     const std::int32_t ring = s.ring;
     const float ringF = static_cast<float>(ring);
     const float d = static_cast<float>(s.centre) + m * static_cast<float>(ring - s.centre);
-    float r = static_cast<float>(writeIndex) - d;
+    float r = static_cast<float>(st.writeIndex) - d;
     if (r < 0.0f) r += ringF;
     if (r >= ringF) r -= ringF;
     std::int32_t i = static_cast<std::int32_t>(r);
@@ -230,14 +249,14 @@ inline void ModulatedDelay::processSample(float inLeft, float inRight, float& ou
     health += nonFiniteMark(yL + yR);
 
     // The taps were read first: one on writeIndex sees the sample of a ring ago.
-    left[writeIndex] = yL * s.feedback + kGuard + inLeft;
-    right[writeIndex] = yR * s.feedback + kGuard + inRight;
-    if (++writeIndex >= ring) writeIndex = 0;
+    left[st.writeIndex] = yL * s.feedback + kGuard + inLeft;
+    right[st.writeIndex] = yR * s.feedback + kGuard + inRight;
+    if (++st.writeIndex >= ring) st.writeIndex = 0;
 
     if (panActive) {
-        applyPanLaw(panPosition, yL, yR, outLeft, outRight);
+        applyPanLaw(st.panPosition, yL, yR, outLeft, outRight);
     } else {
-        panPosition = 0.5f;
+        st.panPosition = 0.5f;
         outLeft = yL;
         outRight = yR;
     }

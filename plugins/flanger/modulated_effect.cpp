@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "host_text.h"
+#include "modulated_kernels.h"
 #include "sample_guard.h"
 
 using namespace modulated;
@@ -51,6 +52,7 @@ ModulatedEffect::ModulatedEffect(audioMasterCallback callback, const ModulatedVa
     for (int i = 0; i < kNumParams; ++i) params[i] = presets[i];
     applyRate();
     setCanReplacing(true);
+    offerProcessingPaths(pathBit(ProcessingPath::Sse2) | pathBit(ProcessingPath::Avx2));
     initPrograms();
     setProgram(0);
 }
@@ -118,6 +120,34 @@ VstInt32 ModulatedEffect::processBlock(float** inputs, float** outputs, VstInt32
     float* outL = outputs[0];
     float* outR = outputs[1];
     if (!inL || !inR || !outL || !outR) return 0;
+    const ProcessingPath path = processingPath();
+    if (path == ProcessingPath::Reference) return processReference(inputs, outputs, frames, replacing);
+
+    // Settings are taken once per block; a change lands on the next block.
+    delay.latchSettings(lineHealth);
+    const float mix = params[kMix];
+    const modulated::LoopSettings settings{params[kMono] != 0.0f, mix, 1.0f - mix, gain};
+    meterDecayPowers.prepare(meterDecay);
+    modulated::LoopState state{peakLeft, peakRight, lfoReading, depthReading, panReading, 0.0f, &meterDecayPowers};
+    const modulated::LoopBuffers io{inL, inR, outL, outR, frames, replacing};
+    if (path == ProcessingPath::Avx2)
+        modulated::avx2::processBlock(delay.voice(), settings, state, io);
+    else
+        modulated::sse2::processBlock(delay.voice(), settings, state, io);
+    lineHealth = state.health;
+    peakLeft = state.peakLeft;
+    peakRight = state.peakRight;
+    lfoReading = state.lfoReading;
+    depthReading = state.depthReading;
+    panReading = state.panReading;
+    return frames;
+}
+
+VstInt32 ModulatedEffect::processReference(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
+    const float* inL = inputs[0];
+    const float* inR = inputs[1];
+    float* outL = outputs[0];
+    float* outR = outputs[1];
 
     // Settings are taken once per block; a change lands on the next block.
     delay.latchSettings(lineHealth);

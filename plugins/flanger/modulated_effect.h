@@ -14,6 +14,7 @@
 #include "banked_effect.h"
 #include "modulated_delay.h"
 #include "parameter_texts.h"
+#include "peak_decay.h"
 #include "relaxed.h"
 #include "signal_helpers.h"
 
@@ -109,6 +110,9 @@ protected:
 
 private:
     void applyRate();
+    // The per-frame loop: the definition the block-wise paths
+    // (modulated_kernels.h) are held to.
+    VstInt32 processReference(float** inputs, float** outputs, VstInt32 frames, bool replacing);
 
     const ModulatedVariant& variant;
     ModulatedDelay delay;
@@ -119,4 +123,5 @@ private:
     Relaxed<float> peakLeft{0.0f}, peakRight{0.0f};
     Relaxed<double> meterDecay{0.0};
     float lineHealth = 0.0f;  // the last block's, for the engine's next latch (audio thread)
+    PeakDecayTable meterDecayPowers;  // audio thread
 };

@@ -12,6 +12,7 @@ ReverbEffect::ReverbEffect(audioMasterCallback callback)
     setNumOutputs(2);
     setCanMono(true);
     setCanReplacing(true);
+    offerProcessingPaths(pathBit(ProcessingPath::Sse2) | pathBit(ProcessingPath::Avx2));
     initPrograms();
     setProgram(0);
 }
@@ -62,10 +63,12 @@ float ReverbEffect::getParameter(VstInt32 index) {
 }
 
 void ReverbEffect::process(float** inputs, float** outputs, VstInt32 frames) {
+    engine->setProcessingPath(processingPath());
     engine->processAdding(inputs[0], inputs[1], outputs[0], outputs[1], frames, 1, monoInput);
 }
 
 void ReverbEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    engine->setProcessingPath(processingPath());
     engine->processReplacing(inputs[0], inputs[1], outputs[0], outputs[1], frames, 1, monoInput);
 }
 

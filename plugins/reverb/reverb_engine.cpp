@@ -4,7 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
+#include "cpu_features.h"
+#include "float_environment.h"
+#include "reverb_kernels.h"
 #include "reverb_scales.h"
 #include "sample_guard.h"
 #include "signal_helpers.h"
@@ -191,22 +195,27 @@ float ShelvingEq::process(float x, int channel) noexcept {
 // ---------------------------------------------------------------------------
 // Engine
 
-ReverbEngine::ReverbEngine(std::int32_t rate) {
-    // Capacities cover the highest rate, so a later rate change never
-    // reallocates under a running block.
-    std::size_t total = 2 * static_cast<std::size_t>(kMaxRate);
+ReverbLines::ReverbLines(std::int32_t r, std::uint32_t number) : rate(r), serial(number) {
+    std::int32_t combLengths[2][kCombsPerChannel], allpassLengths[2][kAllpassesPerChannel];
+    const std::int32_t preDelaySize = r / 2 + 1 + kPreDelayRun;
+    std::size_t total = 2 * static_cast<std::size_t>(preDelaySize);
     for (int ch = 0; ch < 2; ++ch) {
-        for (std::int32_t len : kCombLengths[ch]) total += static_cast<std::size_t>(scaledLength(len, kMaxRate));
-        for (std::int32_t len : kAllpassLengths[ch]) total += static_cast<std::size_t>(scaledLength(len, kMaxRate));
+        for (int k = 0; k < kCombsPerChannel; ++k)
+            total += static_cast<std::size_t>(combLengths[ch][k] = scaledLength(kCombLengths[ch][k], r));
+        for (int k = 0; k < kAllpassesPerChannel; ++k)
+            total += static_cast<std::size_t>(allpassLengths[ch][k] = scaledLength(kAllpassLengths[ch][k], r));
     }
-    storage = std::make_unique<float[]>(total);  // zero-filled and touched now, not on the audio thread
+    // Zeroed, so every page is touched here rather than on the audio thread.
+    storage.reset(new (std::nothrow) float[total]());
+    if (!storage) return;
 
     float* next = storage.get();
     for (int ch = 0; ch < 2; ++ch) {
         for (int k = 0; k < kCombsPerChannel; ++k) {
             CombFilter& c = combs[ch][k];
             c.buffer = next;
-            c.capacity = scaledLength(kCombLengths[ch][k], kMaxRate);
+            c.capacity = combLengths[ch][k];
+            c.setLength(c.capacity);
             next += c.capacity;
         }
     }
@@ -214,22 +223,34 @@ ReverbEngine::ReverbEngine(std::int32_t rate) {
         for (int k = 0; k < kAllpassesPerChannel; ++k) {
             AllpassFilter& a = allpasses[ch][k];
             a.buffer = next;
-            a.capacity = scaledLength(kAllpassLengths[ch][k], kMaxRate);
+            a.capacity = allpassLengths[ch][k];
+            a.setLength(a.capacity);
             a.feedback = 0.5f;
             next += a.capacity;
         }
     }
-    preDelayLine.left = next;
-    preDelayLine.right = next + kMaxRate;
-    preDelayLine.capacity = kMaxRate;
+    preDelay.left = next;
+    preDelay.right = next + preDelaySize;
+    preDelay.capacity = preDelaySize;
+    preDelay.size = preDelaySize;
+}
 
+void ReverbLines::clearTank() noexcept {
+    for (auto& channel : combs)
+        for (CombFilter& c : channel) c.clear();
+    for (auto& channel : allpasses)
+        for (AllpassFilter& a : channel) a.clear();
+}
+
+ReverbEngine::ReverbEngine(std::int32_t rate) {
     const std::int32_t r = clampRate(rate);
     sampleRate = r;
     mix = 0.0f;
     peakLeft = 0.0f;
     peakRight = 0.0f;
     meterDecay = meterDecayFor(r);
-    applyRate(r);
+    publishLines(r);
+    setProcessingPath(defaultProcessingPath(pathBit(ProcessingPath::Sse2) | pathBit(ProcessingPath::Avx2)));
 
     setMix(0.5f);
     setRoomSize(0.5f);
@@ -250,19 +271,15 @@ void ReverbEngine::setSampleRate(std::int32_t rate) {
     meterDecay = meterDecayFor(r);
     preDelaySamples = static_cast<float>(longestPreDelay(r)) * preDelay;
     updateMix();
+    publishLines(r);
 }
 
-void ReverbEngine::applyRate(std::int32_t rate) {
-    for (int ch = 0; ch < 2; ++ch) {
-        for (int k = 0; k < kCombsPerChannel; ++k) combs[ch][k].setLength(scaledLength(kCombLengths[ch][k], rate));
-        for (int k = 0; k < kAllpassesPerChannel; ++k)
-            allpasses[ch][k].setLength(scaledLength(kAllpassLengths[ch][k], rate));
-    }
-    // Sound recorded at another rate means nothing at this one.
-    clearTank();
-    clearFilterMemories();
-    preDelayLine.reset(rate);
-    appliedRate = rate;
+void ReverbEngine::publishLines(std::int32_t rate) {
+    if (rate == linesRate) return;
+    auto fresh = std::make_unique<ReverbLines>(rate, ++linesMade);
+    if (!fresh->usable()) return;  // no memory: the blocks keep the lines they have
+    lines.publish(std::move(fresh));
+    linesRate = rate;
 }
 
 std::int32_t ReverbEngine::combLength(int channel, int k) const {
@@ -351,44 +368,40 @@ void ReverbEngine::mute() { muteRequests = muteRequests + 1u; }
 
 void ReverbEngine::resume() { resumeRequests = resumeRequests + 1u; }
 
-void ReverbEngine::clearTank() noexcept {
-    for (auto& channel : combs)
-        for (CombFilter& c : channel) c.clear();
-    for (auto& channel : allpasses)
-        for (AllpassFilter& a : channel) a.clear();
-}
-
-void ReverbEngine::clearFilterMemories() noexcept {
-    for (auto& channel : combs)
+void ReverbEngine::clearFilterMemories(ReverbLines& l) noexcept {
+    for (auto& channel : l.combs)
         for (CombFilter& c : channel) c.filterStore = 0.0f;
     equaliser.clearMemories();
 }
 
-void ReverbEngine::prepareBlock() {
-    const std::int32_t rate = sampleRate;
-    if (rate != appliedRate) applyRate(rate);
+void ReverbEngine::prepareBlock(ReverbLines& l) {
+    // New lines come silent; sound filtered at the old rate means nothing at the new one.
+    if (l.serial != appliedLines) {
+        clearFilterMemories(l);
+        appliedLines = l.serial;
+    }
     const std::uint32_t requested = muteRequests;
     if (requested != mutesDone) {
-        clearTank();
+        l.clearTank();
         mutesDone = requested;
     }
     const std::uint32_t resumes = resumeRequests;
     if (resumes != resumesDone) {
-        clearTank();
-        clearFilterMemories();
+        l.clearTank();
+        clearFilterMemories(l);
         resumesDone = resumes;
     }
 
     const float feedback = combFeedbackValue;
     const float damp1 = combDamp1Value;
-    for (auto& channel : combs) {
+    for (auto& channel : l.combs) {
         for (CombFilter& c : channel) {
             c.feedback = feedback;
             c.damp1 = damp1;
             c.damp2 = 1.0f - damp1;
         }
     }
-    equaliser.configure(shelfGainDb(lowShelf.load()), shelfGainDb(highShelf.load()), rate);
+    equaliser.configure(shelfGainDb(lowShelf.load()), shelfGainDb(highShelf.load()), l.rate);
 }
 
 void ReverbEngine::processReplacing(const float* inL, const float* inR, float* outL, float* outR,
@@ -405,8 +418,57 @@ template <bool Adding>
 void ReverbEngine::processBlock(const float* inL, const float* inR, float* outL, float* outR,
                                 std::int32_t frames, std::int32_t stride, float monoInput) {
     if (frames <= 0 || !inL || !inR || !outL || !outR) return;
-    prepareBlock();
+    const RateStorage<ReverbLines>::Block block(lines);
+    ReverbLines* l = block.get();
+    if (!l) return;
+    prepareBlock(*l);
+    if (processingPath.load() == static_cast<std::int32_t>(ProcessingPath::Reference) || stride != 1)
+        processReference<Adding>(*l, inL, inR, outL, outR, frames, stride, monoInput);
+    else
+        processRuns<Adding>(*l, inL, inR, outL, outR, frames, monoInput);
+}
 
+template <bool Adding>
+void ReverbEngine::processRuns(ReverbLines& l, const float* inL, const float* inR, float* outL, float* outR,
+                               std::int32_t frames, float monoInput) {
+    const ScopedFlushToZero flushToZero;  // the block-wise loops rely on it instead of testing every value
+    const bool avx2 = processingPath.load() == static_cast<std::int32_t>(ProcessingPath::Avx2);
+    const TankSettings tank{monoInput != 0.0f, inputGain, static_cast<std::int32_t>(preDelaySamples.load())};
+    const float m = mix;
+    const MixSettings mixing{equaliser.active(), std::sqrt(m), std::sqrt(1.0f - m), wet1, wet2, balance};
+    meterDecayPowers.prepare(meterDecay);
+    float pkL = peakLeft, pkR = peakRight;
+    float health = 0.0f;
+    RunScratch x;
+    for (std::int32_t start = 0; start < frames; start += kRunFrames) {
+        const int n = frames - start < kRunFrames ? static_cast<int>(frames - start) : kRunFrames;
+        if (avx2)
+            avx2::runTank(tank, l, inL + start, inR + start, n, x);
+        else
+            sse2::runTank(tank, l, inL + start, inR + start, n, x);
+        if (mixing.equalised) {
+            for (int k = 0; k < n; ++k) {
+                x.wetLeft[k] = equaliser.processLeft(x.wetLeft[k]) + kDenormalGuard;
+                x.wetRight[k] = equaliser.processRight(x.wetRight[k]) + kDenormalGuard;
+            }
+        }
+        MixResult result{};
+        const float* decay = meterDecayPowers.forValues(n);
+        if (avx2)
+            avx2::runMix(mixing, x, outL + start, outR + start, n, Adding, decay, result);
+        else
+            sse2::runMix(mixing, x, outL + start, outR + start, n, Adding, decay, result);
+        health += result.health;
+        const float decayOverRun = meterDecayPowers.forHeld(n);
+        pkL = result.peakLeft > pkL * decayOverRun ? result.peakLeft : pkL * decayOverRun;
+        pkR = result.peakRight > pkR * decayOverRun ? result.peakRight : pkR * decayOverRun;
+    }
+    finishBlock(l, health, pkL, pkR);
+}
+
+template <bool Adding>
+void ReverbEngine::processReference(ReverbLines& l, const float* inL, const float* inR, float* outL, float* outR,
+                                    std::int32_t frames, std::int32_t stride, float monoInput) {
     const bool mono = monoInput != 0.0f;
     const float gain = inputGain;
     const float w1 = wet1, w2 = wet2;
@@ -425,19 +487,19 @@ void ReverbEngine::processBlock(const float* inL, const float* inR, float* outL,
         float dryL = xL, dryR = xR;
         if (mono) dryL = dryR = monoFold(xL, xR);
 
-        preDelayLine.write(dryL + kDenormalGuard, dryR + kDenormalGuard);
+        l.preDelay.write(dryL + kDenormalGuard, dryR + kDenormalGuard);
         float pL, pR;
-        preDelayLine.read(delay, pL, pR);
+        l.preDelay.read(delay, pL, pR);
         const float t = (pL + pR) * gain + kDenormalGuard;
 
         float accL = 0.0f, accR = 0.0f;
         for (int k = 0; k < kCombsPerChannel; ++k) {
-            accL = accL + (combs[0][k].step(t) + kDenormalGuard);
-            accR = accR + (combs[1][k].step(t) + kDenormalGuard);
+            accL = accL + (l.combs[0][k].step(t) + kDenormalGuard);
+            accR = accR + (l.combs[1][k].step(t) + kDenormalGuard);
         }
         for (int k = 0; k < kAllpassesPerChannel; ++k) {
-            accL = allpasses[0][k].step(accL) + kDenormalGuard;
-            accR = allpasses[1][k].step(accR) + kDenormalGuard;
+            accL = l.allpasses[0][k].step(accL) + kDenormalGuard;
+            accR = l.allpasses[1][k].step(accR) + kDenormalGuard;
         }
         const float eqL = equaliser.processLeft(accL) + kDenormalGuard;
         const float eqR = equaliser.processRight(accR) + kDenormalGuard;
@@ -470,12 +532,16 @@ void ReverbEngine::processBlock(const float* inL, const float* inR, float* outL,
         outR += stride;
     }
 
+    finishBlock(l, health, pkL, pkR);
+}
+
+void ReverbEngine::finishBlock(ReverbLines& l, float health, float pkL, float pkR) {
     // Everything recursive feeds the equaliser's output: if that went
     // infinite or NaN, the tank and the filters start again from silence
     // rather than stay poisoned.
     if (!std::isfinite(health)) {
-        clearTank();
-        clearFilterMemories();
+        l.clearTank();
+        clearFilterMemories(l);
     }
 
     // A decaying peak would otherwise settle on a subnormal value for good.

@@ -6,12 +6,17 @@
 // Threads: setters and getters run on the host's dispatcher or automation
 // threads and only write Relaxed settings; the block operations own every
 // buffer and filter memory. A block takes the settings once at its start, so a
-// change (including a new sample rate or a mute) lands on the next block.
+// change (including a new sample rate or a mute) lands on the next block. The
+// lines whose lengths follow the rate are made by setSampleRate, on the
+// thread that sets the rate, and handed to the blocks through a RateStorage.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "peak_decay.h"
+#include "processing_path_request.h"
+#include "rate_storage.h"
 #include "relaxed.h"
 #include "sample_guard.h"
 #include "signal_helpers.h"
@@ -67,7 +72,7 @@ struct AllpassFilter {
     void clear() noexcept;
 };
 
-// One second of stereo history; reads at whole-sample delays.
+// Stereo history for the pre-delay; reads at whole-sample delays.
 struct PreDelayLine {
     float* left = nullptr;
     float* right = nullptr;
@@ -110,6 +115,8 @@ public:
     void configure(float lowDb, float highDb, std::int32_t rate);
     float processLeft(float x) noexcept { return process(x, 0); }
     float processRight(float x) noexcept { return process(x, 1); }
+    // Whether any section is in use; without one, process only adds its guards.
+    bool active() const { return lowGainDb != 0.0f || highGainDb != 0.0f; }
     void clearMemories() noexcept;
 
     float lowShelfGainDb() const { return lowGainDb; }
@@ -134,10 +141,31 @@ private:
     Section low, high;
 };
 
+// Everything whose length follows the rate: the combs, the all-passes and
+// the pre-delay, in one zeroed allocation made for one rate.
+struct ReverbLines {
+    // Frames a pre-delay line holds beyond the longest pre-delay: a run of up
+    // to this many frames may be written before it is read.
+    static constexpr std::int32_t kPreDelayRun = PeakDecayTable::kRun;
+
+    ReverbLines(std::int32_t rate, std::uint32_t serial);
+    // False when the memory could not be had.
+    bool usable() const { return storage != nullptr; }
+    // Silences the combs and all-passes; the damping memories stay.
+    void clearTank() noexcept;
+
+    const std::int32_t rate;
+    const std::uint32_t serial;  // tells these lines from the ones before, even at the same address
+    std::unique_ptr<float[]> storage;
+    CombFilter combs[2][kCombsPerChannel];
+    AllpassFilter allpasses[2][kAllpassesPerChannel];
+    PreDelayLine preDelay;
+};
+
 class ReverbEngine {
 public:
-    // Builds every buffer once, for any rate up to kMaxRate, and applies the
-    // defaults. A rate outside kMinRate..kMaxRate is clamped (44100 for 0 or less).
+    // Makes the lines for the rate and applies the defaults. A rate outside
+    // kMinRate..kMaxRate is clamped (44100 for 0 or less).
     explicit ReverbEngine(std::int32_t sampleRate);
     virtual ~ReverbEngine();
 
@@ -145,9 +173,12 @@ public:
     ReverbEngine& operator=(const ReverbEngine&) = delete;
 
     // Follows a new host rate: element lengths scale by rate / 44100 and the
-    // pre-delay, shelves and meters use the new rate. The tank and pre-delay
-    // are cleared when the next block starts.
+    // pre-delay, shelves and meters use the new rate. New, silent lines are
+    // made here for the next block; what a running block uses is freed after it.
     void setSampleRate(std::int32_t rate);
+    // The loop the blocks run: the per-frame reference or a block-wise one
+    // (see reverb_kernels.h); the fastest the processor runs at first.
+    void setProcessingPath(ProcessingPath path) { processingPath = static_cast<std::int32_t>(path); }
     std::int32_t getSampleRate() const { return sampleRate; }
 
     // Setters take normalized values in 0..1.
@@ -205,11 +236,20 @@ private:
     template <bool Adding>
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, std::int32_t frames,
                       std::int32_t stride, float monoInput);
-    // Block start: picks up a new rate, a mute request and the settings.
-    void prepareBlock();
-    void applyRate(std::int32_t rate);
-    void clearTank() noexcept;
-    void clearFilterMemories() noexcept;
+    // The per-frame loop: the definition the block-wise ones are held to.
+    template <bool Adding>
+    void processReference(ReverbLines& lines, const float* inL, const float* inR, float* outL, float* outR,
+                          std::int32_t frames, std::int32_t stride, float monoInput);
+    template <bool Adding>
+    void processRuns(ReverbLines& lines, const float* inL, const float* inR, float* outL, float* outR,
+                     std::int32_t frames, float monoInput);
+    // Block start: picks up new lines, a mute request and the settings.
+    void prepareBlock(ReverbLines& lines);
+    // Block end: clears what went non-finite, stores the peaks.
+    void finishBlock(ReverbLines& lines, float health, float peakLeft, float peakRight);
+    // Makes and publishes lines for a rate other than the published one's.
+    void publishLines(std::int32_t rate);
+    void clearFilterMemories(ReverbLines& lines) noexcept;
     void updateMix();
 
     // Settings (any thread).
@@ -232,19 +272,22 @@ private:
     Relaxed<double> meterDecay{0.0};
     Relaxed<std::uint32_t> muteRequests{0};
     Relaxed<std::uint32_t> resumeRequests{0};
+    Relaxed<std::int32_t> processingPath{0};
     // Written by the block operations, read by the meters.
     Relaxed<float> peakLeft{0.0f};
     Relaxed<float> peakRight{0.0f};
 
+    // The lines for the current rate (made by the rate-setting thread).
+    RateStorage<ReverbLines> lines;
+    std::int32_t linesRate = 0;
+    std::uint32_t linesMade = 0;
+
     // Processing state (block operations only).
-    std::unique_ptr<float[]> storage;
-    CombFilter combs[2][kCombsPerChannel];
-    AllpassFilter allpasses[2][kAllpassesPerChannel];
-    PreDelayLine preDelayLine;
     ShelvingEq equaliser;
-    std::int32_t appliedRate = 0;
+    std::uint32_t appliedLines = 0;
     std::uint32_t mutesDone = 0;
     std::uint32_t resumesDone = 0;
+    PeakDecayTable meterDecayPowers;
 };
 
 }  // namespace reverb

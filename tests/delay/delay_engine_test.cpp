@@ -246,10 +246,22 @@ TEST(DelayEngine, FollowsTheHostRate) {
     d.setSampleRate(96000.0f);
     EXPECT_EQ(d.delayPositions(0), 96000);
     EXPECT_NEAR(std::pow(d.decayPerFrame(), 96000.0), 0.1, 1e-9);
-    d.setSampleRate(8.0e6f);  // beyond what the engine follows: clamped, never past the storage
-    EXPECT_LE(d.ringLength(), 2 * 384000);
+    d.setSampleRate(8.0e6f);  // beyond what the engine follows: clamped to 768 kHz, never past the storage
+    EXPECT_EQ(d.ringLength(), 2 * 768000);
     StereoSignal tail(1000);
     runDelay(d, tail);
+}
+
+TEST(DelayEngine, KeepsItsTimesAt768kHz) {
+    DelayPlugin d(quietHost);
+    d.setSampleRate(768000.0f);
+    setPureDelay(d, 0.5f, 0.25f);
+    StereoSignal in(400000);
+    in.left[0] = 1.0f;
+    in.right[0] = 0.5f;
+    const StereoSignal out = runDelay(d, in, true, 4096);
+    EXPECT_EQ(firstNonZero(out.left), 384000u);   // half a second
+    EXPECT_EQ(firstNonZero(out.right), 192000u);  // a quarter
 }
 
 TEST(DelayEngine, ARateChangeForgetsWhatTheRingAndTheFiltersHeld) {

@@ -69,7 +69,11 @@ TEST_P(EditorCommon, ReportsTheEditorFlagAndTheBackgroundsSizeBeforeAndAfterOpen
         EXPECT_EQ(rect->left, 0);
         EXPECT_EQ(rect->bottom, c.height);
         EXPECT_EQ(rect->right, c.width);
-        if (pass == 0) openHeadless(*effect);
+        if (pass == 0) {
+            // The size comes from the skin's header: nothing is decoded before the first open.
+            EXPECT_EQ(editorOf(*effect).bitmap(editorOf(*effect).getLayout().frame.background), nullptr);
+            openHeadless(*effect);
+        }
     }
     SkinnedEditor& editor = editorOf(*effect);
     EXPECT_EQ(editor.getWindow()->backingSurface()->width(), c.width);

@@ -80,15 +80,24 @@ TEST_F(CommandTest, PluginPathEnvironmentComesFirst) {
     EXPECT_EQ(runMarvex({"info", PLUGIN_PATH}, dir.path()).status, 0);
 }
 
-TEST_F(CommandTest, BenchReportsThroughput) {
-    const RunResult run = runMarvex({"bench", "delay", "--seconds", "0.2", "--block", "256"}, dir.path());
+TEST_F(CommandTest, BenchMeasuresSeveralPluginsSideBySide) {
+    const RunResult run = runMarvex(
+        {"bench", "delay", PLUGIN_PATH, "delay@sse2", "--seconds", "0.2", "--rounds", "3", "--block", "256"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(run.out, match, std::regex(R"(plug-in\s+best\s+([0-9.]+) M frames/s)"))) << run.out;
-    EXPECT_GT(std::stod(match[1]), 0.0);
-    EXPECT_NE(run.out.find("plug-in  median"), std::string::npos);
-    EXPECT_NE(run.out.find("copy     best"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(plug-in time / copy time: [0-9.]+ \(best\))")));
+    // One row per plug-in, numbered, then the copy; the first is its own yardstick.
+    const std::regex row(R"((\d*)\s+(\S.*?)\s+([0-9.]+)\s+([0-9.]+)\s+([0-9]+)\s+([0-9.]+)\n)");
+    std::vector<std::smatch> rows;
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), row); it != std::sregex_iterator(); ++it)
+        rows.push_back(*it);
+    ASSERT_EQ(rows.size(), 4u) << run.out;
+    EXPECT_EQ(rows[0][1], "1");
+    EXPECT_EQ(rows[1][1], "2");
+    EXPECT_EQ(rows[2][2], "Marvex Delay @sse2");  // a processing path of its own
+    EXPECT_EQ(rows[3][2], "copy");
+    EXPECT_EQ(rows[0][6], "1.00");
+    for (const auto& r : rows) EXPECT_GT(std::stod(r[3]), 0.0) << r[0];
+    EXPECT_NE(run.out.find("1: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("2: ") + PLUGIN_PATH), std::string::npos) << run.out;
 }
 
 TEST_F(CommandTest, DemoWritesInputAndEveryBuiltPlugin) {

@@ -46,7 +46,7 @@ long firstWetFrame(std::int32_t rate, float preDelay) {
     ReverbEngine engine(rate);
     engine.setMix(1.0f);
     engine.setPreDelay(preDelay);
-    Stereo in(static_cast<std::size_t>(rate / 2 + 4000));
+    Stereo in(static_cast<std::size_t>(rate / 2 + rate / 10));
     in.left[0] = 1.0f;
     return firstAudible(run(engine, in).left);
 }
@@ -125,6 +125,9 @@ TEST(ReverbEngine, PreDelayIsHalfTheRateTimesTheSetting) {
     EXPECT_EQ(firstWetFrame(44100, 0.1f), 2205 + 1116);
     EXPECT_EQ(firstWetFrame(44100, 1.0f), 22050 + 1116);
     EXPECT_EQ(firstWetFrame(48000, 1.0f), 24000 + 1215);  // 1116 * 48000 / 44100 = 1214.7
+    // The same times at the highest rate: half a second, and 25.3 ms of the first comb.
+    EXPECT_EQ(firstWetFrame(768000, 1.0f), 384000 + 19435);  // 1116 * 768000 / 44100 = 19435.1
+    EXPECT_EQ(firstWetFrame(768000, 0.0f), 19435);
 }
 
 TEST(ReverbEngine, MixZeroIsDryOnlyAndMixOneHasNoDry) {

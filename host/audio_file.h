@@ -1,5 +1,7 @@
-// Reading and writing audio files through libsndfile: any format it reads, and
-// the output format chosen from the file name's extension.
+// Reading and writing audio files, the output format chosen from the file
+// name's extension. On Linux through libsndfile (audio_file_sndfile.cpp): any
+// format it reads and writes. On Windows through our own WAV codec
+// (audio_file_wav.cpp): WAV only, other formats are refused with a reason.
 #pragma once
 
 #include <memory>
@@ -11,24 +13,26 @@
 #include "output_file.h"
 #include "stereo_signal.h"
 
-typedef struct sf_private_tag SNDFILE;
+// The backend's open file: libsndfile's handle, or our WAV codec.
+struct AudioFileHandle;
 
 enum class SampleFormat { Pcm16, Pcm24, Float };
 
 std::optional<SampleFormat> parseSampleFormat(std::string_view text);  // "pcm16", "pcm24", "float"
 std::string_view sampleFormatName(SampleFormat format);
 
-// The container for a file name, from its extension (case-insensitive):
-// libsndfile's major format, plus a fixed encoding for lossy containers.
+// The container for a file name, from its extension (case-insensitive): the
+// backend's major format (libsndfile's), plus a fixed encoding for lossy
+// containers.
 struct OutputContainer {
     int majorFormat = 0;
     int fixedSubtype = 0;  // non-zero for Ogg Vorbis/Opus and MP3: the sample format does not apply
     std::string name;      // what the user sees in messages, e.g. "FLAC"
 };
-// Throws UsageError for an extension libsndfile cannot write.
+// Throws UsageError for an extension the backend cannot write.
 OutputContainer containerForPath(const std::string& path);
 
-// The full libsndfile format for a container and a sample format. When the
+// The backend's full format (libsndfile's) for a container and a sample format. When the
 // container cannot hold that sample format: throws UsageError if `explicitChoice`,
 // else falls back to pcm24, then pcm16. Throws CommandError when the container
 // cannot be written at that rate or channel count.
@@ -56,9 +60,9 @@ public:
     SampleFormat sampleFormat() const { return format; }
 
 private:
-    AudioReader(SNDFILE* file, std::string path, int channels, int rate, std::int64_t frames,
+    AudioReader(AudioFileHandle* file, std::string path, int channels, int rate, std::int64_t frames,
                 std::int64_t announced, SampleFormat format);
-    SNDFILE* file;
+    AudioFileHandle* file;
     std::string path;
     int channelCount;
     int rate;
@@ -72,7 +76,7 @@ private:
 // behind (see PartialFile).
 class AudioWriter : public FrameSink {
 public:
-    // `format` is a full libsndfile format (see outputFormatFor). An existing
+    // `format` is a full format of the backend (see outputFormatFor). An existing
     // file is only replaced when `replace` is set. Throws CommandError.
     static std::unique_ptr<AudioWriter> create(const std::string& path, int format, int sampleRate, int channels,
                                                bool replace);
@@ -85,8 +89,8 @@ public:
     void finish();                                                     // throws CommandError
 
 private:
-    AudioWriter(SNDFILE* file, std::unique_ptr<PartialFile> partial, std::string path, int channels);
-    SNDFILE* file;
+    AudioWriter(AudioFileHandle* file, std::unique_ptr<PartialFile> partial, std::string path, int channels);
+    AudioFileHandle* file;
     std::unique_ptr<PartialFile> partial;
     std::string path;
     int channelCount;

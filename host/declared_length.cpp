@@ -3,6 +3,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform_paths.h"
+
 namespace {
 
 std::uint32_t little32(const unsigned char* p) {
@@ -67,7 +69,7 @@ std::optional<std::int64_t> aiffFrames(std::ifstream& in) {
 }  // namespace
 
 std::optional<std::int64_t> announcedFrames(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     unsigned char header[12];
     if (!in || !readExactly(in, header, sizeof header)) return std::nullopt;
     if (std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0) return waveFrames(in);

@@ -12,6 +12,7 @@
 #include "common_options.h"
 #include "demo_signal.h"
 #include "output_file.h"
+#include "platform_paths.h"
 #include "plugin_resolver.h"
 #include "render_engine.h"
 
@@ -46,7 +47,7 @@ int runDemo(const Arguments& args) {
         return 0;
     }
     if (parsed.positionals.size() > 1) throw UsageError("demo takes at most one OUTDIR (see 'marvex help demo')");
-    const std::filesystem::path outDir = parsed.positionals.empty() ? "out" : parsed.positionals[0];
+    const std::filesystem::path outDir = pathFromUtf8(parsed.positionals.empty() ? "out" : parsed.positionals[0]);
     const int blockSize = blockSizeFrom(parsed);
     const int rate = sampleRateFrom(parsed);
     const TailLength tail = tailFrom(parsed, rate);
@@ -63,26 +64,26 @@ int runDemo(const Arguments& args) {
     std::vector<Job> jobs;
     for (const KnownPlugin& known : knownPlugins()) {
         const std::string name(known.shortName);
-        jobs.push_back({name, findPlugin(name, dirs), (outDir / (name + ".wav")).string()});
+        jobs.push_back({name, findPlugin(name, dirs), utf8FromPath(outDir / pathFromUtf8(name + ".wav"))});
     }
-    const std::string inputPath = (outDir / "demo-input.wav").string();
+    const std::string inputPath = utf8FromPath(outDir / "demo-input.wav");
     if (!force) {
         std::vector<std::string> existing;
         std::error_code ec;
-        if (std::filesystem::exists(inputPath, ec)) existing.push_back("demo-input.wav");
+        if (std::filesystem::exists(pathFromUtf8(inputPath), ec)) existing.push_back("demo-input.wav");
         for (const Job& job : jobs)
-            if (job.plugin && std::filesystem::exists(job.out, ec)) existing.push_back(job.name + ".wav");
+            if (job.plugin && std::filesystem::exists(pathFromUtf8(job.out), ec)) existing.push_back(job.name + ".wav");
         if (!existing.empty()) {
             std::string list;
             for (const std::string& file : existing) list += (list.empty() ? "" : ", ") + file;
-            throw CommandError(outDir.string() + " already holds " + list + replaceHint(existing.size()));
+            throw CommandError(utf8FromPath(outDir) + " already holds " + list + replaceHint(existing.size()));
         }
     }
 
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     if (ec || !std::filesystem::is_directory(outDir))
-        throw CommandError("cannot create folder " + outDir.string() + (ec ? ": " + ec.message() : ""));
+        throw CommandError("cannot create folder " + utf8FromPath(outDir) + (ec ? ": " + ec.message() : ""));
 
     const StereoSignal signal = generateDemoSignal(rate);
     writeStereoFile(inputPath, signal, SampleFormat::Pcm24, force);

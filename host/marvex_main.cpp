@@ -7,6 +7,8 @@
 
 #include "cli_errors.h"
 #include "commands.h"
+#include "group_runner.h"
+#include "platform_console.h"
 
 #ifndef MARVEX_VERSION
 #define MARVEX_VERSION "0"
@@ -40,6 +42,9 @@ int dispatch(const Arguments& all) {
     if (command == "screenshot") return runScreenshot(args);
     if (command == "edit") return runEdit(args);
     if (command == "help" || command == "--help" || command == "-h") return runHelp(args);
+#ifdef _WIN32
+    if (command == kGroupChildCommand) return runValidateGroupChild(args);
+#endif
     if (command == "--version") {
         std::printf("marvex %s\n", MARVEX_VERSION);
         return 0;
@@ -61,7 +66,8 @@ void printError(const char* message) {
 
 int main(int argc, char** argv) {
     try {
-        return dispatch(Arguments(argv + 1, argv + argc));
+        const Arguments all = commandLineArguments(argc, argv);
+        return dispatch(Arguments(all.begin() + (all.empty() ? 0 : 1), all.end()));
     } catch (const UsageError& e) {
         printError(e.what());
         return 2;

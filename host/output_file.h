@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     int descriptor() const { return fd; }
     const std::string& partialPath() const { return temporary; }
     void write(const void* data, std::size_t bytes);  // throws CommandError
+    // Overwrites earlier bytes (a header completed at the end); later writes
+    // go on at the end. Throws CommandError.
+    void writeAt(std::uint64_t offset, const void* data, std::size_t bytes);
     // Closes the file and moves it to its path. Without `replace`, a file that
     // appeared there in the meantime is kept and this throws CommandError.
     void commit();

@@ -1,23 +1,23 @@
 #include "plugin_host.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platform_module.h"
+
 std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* handle = openModule(path, why);
     if (!handle) {
-        const char* why = dlerror();
-        error = "cannot load " + path + ": " + (why ? why : "unknown error");
+        error = "cannot load " + path + ": " + why;
         return nullptr;
     }
-    void* symbol = dlsym(handle, "VSTPluginMain");
-    if (!symbol) symbol = dlsym(handle, "main");
+    void* symbol = moduleSymbol(handle, "VSTPluginMain");
+    if (!symbol) symbol = moduleSymbol(handle, "main");
     if (!symbol) {
-        dlclose(handle);
+        closeModule(handle);
         error = path + " is not a VST 2.x plug-in (no VSTPluginMain or main)";
         return nullptr;
     }
@@ -29,7 +29,7 @@ PluginLibrary::PluginLibrary(void* h, EntryProc proc, std::string p)
     : handle(h), entryProc(proc), libraryPath(std::move(p)) {}
 
 PluginLibrary::~PluginLibrary() {
-    if (handle) dlclose(handle);
+    if (handle) closeModule(handle);
 }
 
 VstIntPtr VSTCALLBACK defaultHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {

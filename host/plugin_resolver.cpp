@@ -5,9 +5,16 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform_windows.h"
+#endif
+
 #include "cli_args.h"
 #include "cli_errors.h"
 #include "marvex_family.h"
+#include "platform_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +44,7 @@ std::vector<fs::path> subfolders(const fs::path& dir) {
 
 void addDir(std::vector<std::string>& dirs, const fs::path& dir) {
     if (dir.empty()) return;
-    const std::string text = dir.lexically_normal().string();
+    const std::string text = utf8FromPath(dir.lexically_normal());
     if (std::find(dirs.begin(), dirs.end(), text) == dirs.end()) dirs.push_back(text);
 }
 }  // namespace
@@ -45,17 +52,74 @@ void addDir(std::vector<std::string>& dirs, const fs::path& dir) {
 std::span<const KnownPlugin> knownPlugins() { return kKnownPlugins; }
 
 namespace {
+// A $PATH-like list: colons on Linux, semicolons on Windows.
 void addColonList(std::vector<std::string>& dirs, const char* list) {
     if (!list) return;
     std::string_view rest = list;
     while (true) {
-        const std::size_t colon = rest.find(':');
-        addDir(dirs, fs::path(rest.substr(0, colon)));
+        const std::size_t colon = rest.find_first_of(kPathListSeparators);
+        addDir(dirs, pathFromUtf8(rest.substr(0, colon)));
         if (colon == std::string_view::npos) break;
         rest.remove_prefix(colon + 1);
     }
 }
+
+bool namesAPath(std::string_view given) { return given.find_first_of(kPathCharacters) != std::string_view::npos; }
 }  // namespace
+
+#ifdef _WIN32
+
+std::vector<std::string> pluginSearchDirs(const SearchEnvironment& environment) {
+    std::vector<std::string> dirs;
+    addColonList(dirs, environment.marvexPath);
+    addColonList(dirs, environment.vstPath);
+    if (!environment.exeDir.empty()) {
+        const fs::path exe = pathFromUtf8(environment.exeDir);
+        addDir(dirs, exe / ".." / "vst");  // the build tree
+        addDir(dirs, exe);
+    }
+    const fs::path programs = pathFromUtf8(environment.programFiles ? environment.programFiles : "C:\\Program Files");
+    const fs::path common = environment.commonProgramFiles ? pathFromUtf8(environment.commonProgramFiles)
+                                                           : programs / "Common Files";
+    addDir(dirs, programs / "VSTPlugins");
+    addDir(dirs, common / "VST2");
+    addDir(dirs, programs / "Steinberg" / "VSTPlugins");
+    return dirs;
+}
+
+std::string executableDir() {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (n == 0) return {};
+        if (n < name.size()) {
+            name.resize(n);
+            break;
+        }
+        name.resize(name.size() * 2);
+    }
+    return utf8FromPath(fs::path(name).parent_path());
+}
+
+std::vector<std::string> defaultPluginSearchDirs() {
+    // The environment read wide, so that folder names keep every character.
+    const auto variable = [](const wchar_t* name) -> std::optional<std::string> {
+        const wchar_t* value = _wgetenv(name);
+        if (!value || !*value) return std::nullopt;
+        return utf8FromWide(value);
+    };
+    const auto marvexPath = variable(L"MARVEX_PLUGIN_PATH"), vstPath = variable(L"VST_PATH"),
+               programFiles = variable(L"ProgramFiles"), commonFiles = variable(L"CommonProgramFiles");
+    SearchEnvironment environment;
+    environment.marvexPath = marvexPath ? marvexPath->c_str() : nullptr;
+    environment.vstPath = vstPath ? vstPath->c_str() : nullptr;
+    environment.programFiles = programFiles ? programFiles->c_str() : nullptr;
+    environment.commonProgramFiles = commonFiles ? commonFiles->c_str() : nullptr;
+    environment.exeDir = executableDir();
+    return pluginSearchDirs(environment);
+}
+
+#else
 
 std::vector<std::string> pluginSearchDirs(const SearchEnvironment& environment) {
     std::vector<std::string> dirs;
@@ -94,27 +158,36 @@ std::vector<std::string> defaultPluginSearchDirs() {
     return pluginSearchDirs(environment);
 }
 
+#endif
+
 std::vector<std::string> candidateFileNames(std::string_view given) {
     const std::string lower = lowercase(given);
+    const std::string suffix(kPluginFileSuffix);
     for (const KnownPlugin& plugin : kKnownPlugins)
-        if (lower == plugin.shortName) return {std::string(plugin.fileName)};
-    if (given.size() > 3 && given.substr(given.size() - 3) == ".so") return {std::string(given)};
-    return {std::string(given) + ".so", std::string(given)};
+        if (lower == plugin.shortName) return {std::string(plugin.fileName) + suffix};
+#ifdef _WIN32
+    const std::string ending = lower;  // Windows file names ignore case
+#else
+    const std::string ending(given);
+#endif
+    if (ending.size() > suffix.size() && ending.ends_with(suffix)) return {std::string(given)};
+    return {std::string(given) + suffix, std::string(given)};
 }
 
 std::optional<std::string> findPlugin(std::string_view given, const std::vector<std::string>& dirs) {
     if (given.empty()) return std::nullopt;
-    if (given.find('/') != std::string_view::npos) {
-        if (isFile(fs::path(given))) return std::string(given);
+    if (namesAPath(given)) {
+        if (isFile(pathFromUtf8(given))) return std::string(given);
         return std::nullopt;
     }
     const auto names = candidateFileNames(given);
     const auto findIn = [&](const fs::path& dir) -> std::optional<std::string> {
         for (const std::string& name : names)
-            if (isFile(dir / name)) return (dir / name).string();
+            if (isFile(dir / pathFromUtf8(name))) return utf8FromPath(dir / pathFromUtf8(name));
         return std::nullopt;
     };
-    for (const std::string& dir : dirs) {
+    for (const std::string& text : dirs) {
+        const fs::path dir = pathFromUtf8(text);
         if (auto found = findIn(dir)) return found;
         for (const fs::path& sub : subfolders(dir))
             if (auto found = findIn(sub)) return found;
@@ -125,9 +198,9 @@ std::optional<std::string> findPlugin(std::string_view given, const std::vector<
 std::string resolvePlugin(std::string_view given, const std::vector<std::string>& dirs) {
     if (auto found = findPlugin(given, dirs)) return *found;
     if (given.empty()) throw UsageError("no plug-in given");
-    if (given.find('/') != std::string_view::npos) {
+    if (namesAPath(given)) {
         std::error_code ec;
-        if (fs::exists(fs::path(given), ec)) throw CommandError(std::string(given) + ": not a plug-in file");
+        if (fs::exists(pathFromUtf8(given), ec)) throw CommandError(std::string(given) + ": not a plug-in file");
         throw CommandError(std::string(given) + ": no such file");
     }
     std::string where;

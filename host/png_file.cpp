@@ -1,9 +1,10 @@
 #include "png_file.h"
 
-#include <png.h>
-
 #include "cli_errors.h"
 #include "output_file.h"
+
+#ifdef MARVEX_HAVE_LIBPNG
+#include <png.h>
 
 void writePngFile(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
                   bool replace) {
@@ -23,3 +24,15 @@ void writePngFile(const std::string& path, int width, int height, const std::vec
     encoded.resize(bytes);
     writeWholeFile(path, encoded, replace);
 }
+
+#else
+#include "png_encoder.h"
+
+// Without libpng (Windows): our own encoder.
+void writePngFile(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+                  bool replace) {
+    const std::vector<unsigned char> encoded = encodePng(width, height, rgba);
+    if (encoded.empty()) throw CommandError("cannot encode " + path + " as PNG");
+    writeWholeFile(path, encoded, replace);
+}
+#endif

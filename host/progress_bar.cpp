@@ -1,8 +1,8 @@
 #include "progress_bar.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "platform_console.h"
 
 namespace {
 constexpr int kWidth = 40;
@@ -22,7 +22,7 @@ ProgressBar::~ProgressBar() {
 }
 
 bool ProgressBar::wanted(std::int64_t frames, int sampleRate, double minimumSeconds) {
-    return sampleRate > 0 && static_cast<double>(frames) > minimumSeconds * sampleRate && ::isatty(STDERR_FILENO);
+    return sampleRate > 0 && static_cast<double>(frames) > minimumSeconds * sampleRate && stderrIsTerminal();
 }
 
 void ProgressBar::update(std::int64_t done) {

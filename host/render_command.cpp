@@ -11,6 +11,7 @@
 #include "common_options.h"
 #include "demo_signal.h"
 #include "output_file.h"
+#include "platform_paths.h"
 #include "progress_bar.h"
 #include "render_engine.h"
 
@@ -21,7 +22,8 @@ constexpr OptionSpec kOptions[] = {kProgramOption, kSetOption, kBlockOption, kRa
 
 bool samePath(const std::string& a, const std::string& b) {
     std::error_code ec1, ec2;
-    const auto pa = std::filesystem::weakly_canonical(a, ec1), pb = std::filesystem::weakly_canonical(b, ec2);
+    const auto pa = std::filesystem::weakly_canonical(pathFromUtf8(a), ec1),
+               pb = std::filesystem::weakly_canonical(pathFromUtf8(b), ec2);
     return ec1 || ec2 ? a == b : pa == pb;
 }
 

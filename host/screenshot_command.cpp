@@ -11,6 +11,7 @@
 #include "demo_signal.h"
 #include "editor_view.h"
 #include "output_file.h"
+#include "platform_paths.h"
 #include "png_file.h"
 
 namespace {
@@ -41,7 +42,7 @@ int runScreenshot(const Arguments& args) {
     if (parsed.positionals.size() != 2)
         throw UsageError("screenshot needs PLUGIN and OUT.png (see 'marvex help screenshot')");
     const std::string& out = parsed.positionals[1];
-    if (lowercase(std::filesystem::path(out).extension().string()) != ".png")
+    if (lowercase(utf8FromPath(pathFromUtf8(out).extension())) != ".png")
         throw UsageError("screenshot writes PNG pictures: OUT must end in .png, not '" + out + "'");
     const bool force = forceFrom(parsed);
     checkCanWrite(out, force);

@@ -1,11 +1,12 @@
 #include <cstdio>
+#include <string>
 
 #include "commands.h"
 #include "marvex_family.h"
 
 namespace {
 
-constexpr std::string_view kGeneral = R"(marvex - render audio through VST 2.x plug-ins, inspect and benchmark them
+constexpr std::string_view kGeneralHead = R"(marvex - render audio through VST 2.x plug-ins, inspect and benchmark them
 
 usage: marvex <command> [arguments]
 
@@ -20,13 +21,43 @@ commands:
   edit PLUGIN               open the editor in a window, playing the demo input
   help [COMMAND]            this text, or a command's usage
 
-PLUGIN is a path to a .so file, a short name (below) or a bare file name such
+)";
+
+// Where plug-ins are looked up, and the files render reads and writes, as each
+// system has them.
+#ifdef _WIN32
+constexpr std::string_view kPluginLookup = R"(PLUGIN is a path to a .dll file, a short name (below) or a bare file name
+such as MarvexVerb.dll. Names are looked up in %MARVEX_PLUGIN_PATH% (a
+semicolon list), %VST_PATH%, the build tree (..\vst beside marvex.exe), the
+folder of marvex.exe, C:\Program Files\VSTPlugins, C:\Program Files\Common
+Files\VST2 and C:\Program Files\Steinberg\VSTPlugins, and in the folders
+directly inside each. Short names: )" MARVEX_FAMILY_NAMES R"(.
+)";
+constexpr std::string_view kRenderFormats = R"(Runs IN (a WAV file: 8 to 32-bit PCM or float) through the plug-in at the
+file's sample rate and writes OUT as WAV (marvex on Windows has no other
+formats).)";
+constexpr std::string_view kEditScreen = "on the desktop";
+constexpr std::string_view kValidatePointer = R"((SendInput: it
+               moves the mouse pointer of the desktop))";
+constexpr std::string_view kValidateNeeds = R"((skipped without an editor))";
+#else
+constexpr std::string_view kPluginLookup = R"(PLUGIN is a path to a .so file, a short name (below) or a bare file name such
 as MarvexVerb.so. Names are looked up in $MARVEX_PLUGIN_PATH (a colon list),
 beside the marvex program (../vst and ../lib/vst), $VST_PATH, $LXVST_PATH,
 ~/.vst, ~/.lxvst, /usr/lib/vst, /usr/local/lib/vst, /usr/lib/lxvst and
 /usr/local/lib/lxvst, and in the folders directly inside each (e.g.
 /usr/lib/vst/lsp-plugins). Short names: )" MARVEX_FAMILY_NAMES R"(.
+)";
+constexpr std::string_view kRenderFormats = R"(Runs IN (any format libsndfile reads) through the plug-in at the file's sample
+rate and writes OUT, whose format follows its extension (.wav, .flac, .aiff,
+.ogg, ...).)";
+constexpr std::string_view kEditScreen = "on the X display";
+constexpr std::string_view kValidatePointer = R"((through XTest: it
+               moves the pointer of $DISPLAY))";
+constexpr std::string_view kValidateNeeds = R"((needs $DISPLAY; skipped without an editor))";
+#endif
 
+constexpr std::string_view kGeneralTail = R"(
 Programs and parameters are named by index or by name; names match whatever
 the case and surrounding spaces.
 
@@ -50,12 +81,11 @@ and parameters (index, name, value, display text, unit). --program and --set
 are applied first, as for render.
 )";
 
-constexpr std::string_view kRender = R"(usage: marvex render PLUGIN IN OUT [options]
+constexpr std::string_view kRenderHead = R"(usage: marvex render PLUGIN IN OUT [options]
        marvex render PLUGIN --demo OUT [options]
 
-Runs IN (any format libsndfile reads) through the plug-in at the file's sample
-rate and writes OUT, whose format follows its extension (.wav, .flac, .aiff,
-.ogg, ...). With --demo the built-in demo input is rendered instead (8 s of
+)";
+constexpr std::string_view kRenderTail = R"( With --demo the built-in demo input is rendered instead (8 s of
 stereo music). Mono input feeds both plug-in inputs; of more channels the
 first two are used. Files at 8000 to 768000 Hz are rendered at their own rate;
 marvex does not resample, so other rates are refused. A file whose data ends
@@ -107,7 +137,7 @@ options:
   --set PARAM=VALUE    set a parameter first; may be repeated
 )";
 
-constexpr std::string_view kValidate = R"(usage: marvex validate PLUGIN... [--quick] [--strict] [--only GROUP[,GROUP]]... [options]
+constexpr std::string_view kValidateHead = R"(usage: marvex validate PLUGIN... [--quick] [--strict] [--only GROUP[,GROUP]]... [options]
 
 Drives each plug-in through the VST 2.x interface the way a careful, demanding
 host does and prints one line per check: "PASS  <check>", "WARN  <check>:
@@ -138,10 +168,11 @@ check groups:
   instances    instances side by side, 100 create/close cycles, reloading
   threads      processing while other threads change and read settings
   editor       rectangle, open/idle/close cold and warm and while processing,
-               repeated cycles; a real drag on a control (through XTest: it
-               moves the pointer of $DISPLAY) with the host closing the editor
+               repeated cycles; a real drag on a control )";
+constexpr std::string_view kValidateTail = R"( with the host closing the editor
                or the effect from inside its callbacks; opening again in
-               another parent (needs $DISPLAY; skipped without an editor)
+               another parent )";
+constexpr std::string_view kValidateEnd = R"(
 
 options:
   --quick        fewer rates and block sizes, shorter runs (a few seconds each)
@@ -163,9 +194,10 @@ request); others need 'marvex edit' and a screen grab. An existing OUT.png is
 replaced only with --force (or -y).
 )";
 
-constexpr std::string_view kEdit = R"(usage: marvex edit PLUGIN [--program N|NAME] [--set PARAM=VALUE]... [--rate HZ]
+constexpr std::string_view kEditHead = R"(usage: marvex edit PLUGIN [--program N|NAME] [--set PARAM=VALUE]... [--rate HZ]
 
-Opens the plug-in's editor in a window of its own on the X display and runs the
+Opens the plug-in's editor in a window of its own )";
+constexpr std::string_view kEditTail = R"( and runs the
 plug-in on the demo input in real time, looping (nothing is sent to a sound
 card), so that meters and read-outs move. The window takes the size the editor
 gives once open, and follows it when the editor asks for another. Close the
@@ -177,6 +209,13 @@ options:
 
 constexpr std::string_view kHelp = R"(usage: marvex help [COMMAND]
 )";
+
+// The texts put together from their parts, once.
+const std::string kGeneral = std::string(kGeneralHead) + std::string(kPluginLookup) + std::string(kGeneralTail);
+const std::string kRender = std::string(kRenderHead) + std::string(kRenderFormats) + std::string(kRenderTail);
+const std::string kValidate = std::string(kValidateHead) + std::string(kValidatePointer) +
+                              std::string(kValidateTail) + std::string(kValidateNeeds) + std::string(kValidateEnd);
+const std::string kEdit = std::string(kEditHead) + std::string(kEditScreen) + std::string(kEditTail);
 
 }  // namespace
 

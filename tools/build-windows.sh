@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x64 plug-ins (and the tests run under Wine) with
-# mingw-w64 into build-windows/ (or the folder given). Extra arguments go to
+# Cross-builds the Windows x64 plug-ins and marvex.exe (and the tests run under
+# Wine) with mingw-w64 into build-windows/ (or the folder given): plug-ins in
+# vst/, marvex.exe and the test programs in bin/. Extra arguments go to
 # cmake's configure step. Installs the cross-compiler and Wine when missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -18,7 +18,10 @@ if [[ "${1:-}" == "--windows" ]]; then
   # The posix threading model: GCC's win32 model has no std::thread or std::mutex.
   # wine provides /usr/bin/wine, wine64 the 64-bit loader; googletest's sources
   # are cross-built for the tests run under Wine.
-  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine googletest)
+  # libz-mingw-w64-dev: zlib for marvex.exe's PNG encoder (no libpng or
+  # libsndfile for mingw-w64 in Debian: marvex.exe has its own PNG and WAV code).
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 fonts-wine googletest
+             libz-mingw-w64-dev)
 fi
 
 missing=()

@@ -7,8 +7,10 @@
 #   4. runs the thread checks (unit tests and the validator's) built with ThreadSanitizer,
 #   5. renders through every plug-in under valgrind memcheck,
 #   6. fuzzes each plug-in for MARVEX_FUZZ_SECONDS (default 60) with libFuzzer,
-#   7. cross-builds the Windows x64 plug-ins and runs their tests under Wine,
-#      headless, and checks what each DLL exports and imports.
+#   7. cross-builds the Windows x64 plug-ins and marvex.exe and runs their tests
+#      under Wine, headless: the unit and editor tests, marvex.exe end to end,
+#      marvex.exe validate on the five DLLs, renders compared with the Linux
+#      marvex's bit for bit; checks what each DLL and marvex.exe import.
 # `tools/test.sh --quick` runs step 1 only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

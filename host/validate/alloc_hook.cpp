@@ -140,6 +140,13 @@ void reset() {
 
 unsigned long count() { return calls.load(); }
 
+bool heapMeasurable() { return unavailableReason() == nullptr; }
+
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 void prepare() {
     void* frames[4];
     backtrace(frames, 4);

@@ -1,5 +1,6 @@
 // editor: the requests a host makes around a plug-in's window. The parent is a
-// plain X11 window of ours; the plug-in's id for it is the X window id.
+// plain X11 window of ours (the plug-in's id for it is the X window id), or on
+// Windows a top-level window of ours (its HWND).
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -8,7 +9,7 @@
 #include "validate.h"
 #include "validate_support.h"
 
-#ifdef MARVEX_HAVE_X11
+#ifdef MARVEX_HAVE_EDITOR_HOST
 #include <chrono>
 #include <thread>
 #endif
@@ -27,12 +28,12 @@ void skipAll(Report& report, const std::vector<std::string>& names, const std::s
     for (const std::string& name : names) report.record(name, Verdict::skip(why));
 }
 
-#ifdef MARVEX_HAVE_X11
+#ifdef MARVEX_HAVE_EDITOR_HOST
 
 // Opens the editor in the parent, idles it (moving parameters when asked),
 // closes it and checks it left nothing behind.
 std::string session(const Instance& instance, ParentWindow& parent, int idles, bool moveParameters) {
-    const int errorsBefore = xErrorCount();
+    const int errorsBefore = windowErrorCount();
     const EditorSize size = editorRect(instance.record());
     if (size.sane()) parent.resize(size.width, size.height);
     if (instance->dispatch(effEditOpen, 0, 0, parent.handle()) == 0) return "effEditOpen answered 0";
@@ -47,7 +48,7 @@ std::string session(const Instance& instance, ParentWindow& parent, int idles, b
     instance->dispatch(effEditClose);
     if (const unsigned left = parent.children(false); left > 0)
         return "effEditClose left " + std::to_string(left) + " window" + (left == 1 ? "" : "s") + " in the parent";
-    if (xErrorCount() > errorsBefore) return "X error: " + firstXError();
+    if (windowErrorCount() > errorsBefore) return "X error: " + firstWindowError();
     return {};
 }
 
@@ -107,7 +108,20 @@ Verdict cycles(const Subject& subject, ParentWindow& parent, int count) {
     return Verdict::pass();
 }
 
-#endif  // MARVEX_HAVE_X11
+void runAll(const Subject& subject, WindowSystem system, Report& report, const std::vector<std::string>& names,
+            int cycleCount, bool isolate) {
+    {
+        ParentWindow parent(system);
+        report.check(names[0], [&] { return getRect(subject, parent); });
+        report.check(names[1], [&] { return cold(subject, parent); });
+        report.check(names[2], [&] { return warm(subject, parent); });
+        report.check(names[3], [&] { return whileProcessing(subject, parent); });
+        report.check(names[4], [&] { return cycles(subject, parent, cycleCount); });
+    }
+    dragChecks(subject, system, report, isolate);
+}
+
+#endif  // MARVEX_HAVE_EDITOR_HOST
 
 }  // namespace
 
@@ -123,7 +137,9 @@ void editorChecks(GroupContext& ctx) {
         const Instance probe(subject);
         if (!(probe->flags() & effFlagsHasEditor)) return skipAll(report, names, "no editor");
     }
-#ifndef MARVEX_HAVE_X11
+#if defined(_WIN32)
+    runAll(subject, nullptr, report, names, cycleCount, ctx.options.fork);
+#elif !defined(MARVEX_HAVE_X11)
     skipAll(report, names, "marvex was built without X11");
 #else
     const char* name = std::getenv("DISPLAY");
@@ -131,15 +147,7 @@ void editorChecks(GroupContext& ctx) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return skipAll(report, names, std::string("cannot open the X display ") + name);
     catchXErrors();
-    {
-        ParentWindow parent(display);
-        report.check(names[0], [&] { return getRect(subject, parent); });
-        report.check(names[1], [&] { return cold(subject, parent); });
-        report.check(names[2], [&] { return warm(subject, parent); });
-        report.check(names[3], [&] { return whileProcessing(subject, parent); });
-        report.check(names[4], [&] { return cycles(subject, parent, cycleCount); });
-    }
-    dragChecks(subject, display, report, ctx.options.fork);
+    runAll(subject, display, report, names, cycleCount, ctx.options.fork);
     XCloseDisplay(display);
 #endif
 }

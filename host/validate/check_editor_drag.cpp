@@ -1,12 +1,12 @@
 // editor, continued: a real drag on a control of the plug-in's window (the
-// pointer pressed, moved and released through XTest), with a host that closes
+// pointer pressed, moved and released through XTest, or SendInput), with a host that closes
 // the editor, or the whole effect, from inside the callback the drag makes:
 // audioMasterBeginEdit, audioMasterAutomate or audioMasterIdle. Hosts do this
 // (a window closed by a shortcut while the user drags, a track deleted by
 // automation), and a plug-in that carries on with what it was doing uses freed
 // memory. Freed memory is poisoned during these checks so that such a use
-// crashes at once, and each runs in a process of its own so that the others
-// still run. Also: the editor opened again in another parent without a close,
+// crashes at once (on Linux), and each runs in a process of its own (on
+// Linux; Windows has no fork) so that the others still run. Also: the editor opened again in another parent without a close,
 // and after its parent window died.
 #include "editor_host.h"
 
@@ -16,7 +16,7 @@
 #include "validate.h"
 #include "validate_support.h"
 
-#ifdef MARVEX_HAVE_X11
+#ifdef MARVEX_HAVE_EDITOR_HOST
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -64,7 +64,7 @@ std::vector<std::string> dragCheckNames() {
     return names;
 }
 
-#ifdef MARVEX_HAVE_X11
+#ifdef MARVEX_HAVE_EDITOR_HOST
 
 namespace {
 
@@ -118,7 +118,7 @@ struct Point {
     int x = 0, y = 0;
 };
 
-#ifdef MARVEX_HAVE_XTEST
+#ifdef MARVEX_HAVE_FAKE_POINTER
 
 // The validator's side of a drag: counts the plug-in's calls, keeps the drag
 // going by moving the pointer whenever the plug-in calls (so that values
@@ -200,28 +200,29 @@ private:
 
 // The editor's window in a parent of ours, and where a point of it is on the screen.
 struct OpenEditor {
-    Window window = 0;
-    Point origin;  // of the editor's window, in root coordinates
+    std::uintptr_t window = 0;
+    Point origin;  // of the editor's window, in screen coordinates
     EditorSize size;
 };
 
-std::optional<OpenEditor> openEditor(RawEffect& effect, Display* display, ParentWindow& parent) {
+std::optional<OpenEditor> openEditor(RawEffect& effect, ParentWindow& parent) {
     OpenEditor editor;
     editor.size = editorRect(effect.record);
     if (editor.size.sane()) parent.resize(editor.size.width, editor.size.height);
     effect.dispatch(effEditOpen, 0, 0, parent.handle());
     idleEditor(effect.record, parent, 4);
-    editor.window = parent.viewableChild();
-    if (!editor.window) return std::nullopt;
-    Window child = 0;
-    XTranslateCoordinates(display, editor.window, DefaultRootWindow(display), 0, 0, &editor.origin.x,
-                          &editor.origin.y, &child);
-    if (!editor.size.sane()) {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, editor.window, &attributes);
-        editor.size = {attributes.width, attributes.height};
-    }
+    const std::optional<ChildPlace> place = parent.viewableChild();
+    if (!place) return std::nullopt;
+    editor.window = place->window;
+    editor.origin = {place->x, place->y};
+    if (!editor.size.sane()) editor.size = place->size;
     return editor;
+}
+
+// One idle of the editor with what the host's loop delivers.
+void idleOnce(RawEffect& effect) {
+    effect.dispatch(effEditIdle);
+    pumpHostMessages();
 }
 
 // Presses at a point of the editor's window and idles the editor until the
@@ -252,13 +253,13 @@ bool respondsToDrag(RawEffect& effect, FakePointer& pointer, const OpenEditor& e
     const ListeningHost listening(&probe);
     pointer.moveTo(at.x, at.y);
     pointer.press();
-    effect.dispatch(effEditIdle);
+    idleOnce(effect);
     if (!probe.began()) {
         pointer.release();
-        effect.dispatch(effEditIdle);
+        idleOnce(effect);
         return false;
     }
-    for (int i = 0; i < 3; ++i) effect.dispatch(effEditIdle);
+    for (int i = 0; i < 3; ++i) idleOnce(effect);
     return true;
 }
 
@@ -268,11 +269,11 @@ struct DragPoint {
     int scanned = 0;
 };
 
-DragPoint findDragPoint(const Subject& subject, Display* display, FakePointer& pointer) {
+DragPoint findDragPoint(const Subject& subject, WindowSystem display, FakePointer& pointer) {
     RawEffect effect(subject);
     ParentWindow parent(display);
     DragPoint result;
-    const std::optional<OpenEditor> editor = openEditor(effect, display, parent);
+    const std::optional<OpenEditor> editor = openEditor(effect, parent);
     if (!editor) return result;
     std::vector<bool> visited(static_cast<std::size_t>(editor->size.width * editor->size.height), false);
     const auto deadline = Clock::now() + kScanBudget;
@@ -296,10 +297,10 @@ done:
 }
 
 // A drag at the point found, with nothing closed: begin and end must pair.
-Verdict plainDrag(const Subject& subject, Display* display, FakePointer& pointer, Point point) {
+Verdict plainDrag(const Subject& subject, WindowSystem display, FakePointer& pointer, Point point) {
     RawEffect effect(subject);
     ParentWindow parent(display);
-    const std::optional<OpenEditor> editor = openEditor(effect, display, parent);
+    const std::optional<OpenEditor> editor = openEditor(effect, parent);
     if (!editor) return Verdict::fail("effEditOpen put no viewable window into the host's parent window");
     const Point at{editor->origin.x + point.x, editor->origin.y + point.y};
     // Counts, and moves the pointer a few times before letting go.
@@ -344,12 +345,12 @@ Verdict plainDrag(const Subject& subject, Display* display, FakePointer& pointer
     return Verdict::pass();
 }
 
-Verdict closeDuringDrag(const Subject& subject, Display* display, FakePointer& pointer, Point point, Trigger trigger,
+Verdict closeDuringDrag(const Subject& subject, WindowSystem display, FakePointer& pointer, Point point, Trigger trigger,
                         Action action) {
     allocwatch::poisonFreedMemory(true);
     RawEffect effect(subject);
     ParentWindow parent(display);
-    const std::optional<OpenEditor> editor = openEditor(effect, display, parent);
+    const std::optional<OpenEditor> editor = openEditor(effect, parent);
     if (!editor) return Verdict::fail("effEditOpen put no viewable window into the host's parent window");
     const Point at{editor->origin.x + point.x, editor->origin.y + point.y};
     DragHost host(effect, pointer, at, trigger, action);
@@ -365,7 +366,7 @@ Verdict closeDuringDrag(const Subject& subject, Display* display, FakePointer& p
     if (const unsigned left = parent.children(false); left > 0)
         return Verdict::fail(closing + " left the editor's window in the parent");
     // The effect lives on: its editor must open again.
-    if (!openEditor(effect, display, parent))
+    if (!openEditor(effect, parent))
         return Verdict::fail("after " + closing + ", effEditOpen puts no window into the parent");
     effect.dispatch(effEditClose);
     if (parent.children(false) > 0) return Verdict::fail("after " + closing + ", effEditClose leaves a window");
@@ -374,17 +375,17 @@ Verdict closeDuringDrag(const Subject& subject, Display* display, FakePointer& p
 
 // The editor opened a second time without a close: in another parent, or
 // after its parent was destroyed. A working window must appear in the new one.
-Verdict reopen(const Subject& subject, Display* display, FakePointer& pointer, std::optional<Point> point,
+Verdict reopen(const Subject& subject, WindowSystem display, FakePointer& pointer, std::optional<Point> point,
                bool destroyFirst) {
     allocwatch::poisonFreedMemory(true);
     RawEffect effect(subject);
     ParentWindow first(display), second(display);
-    if (!openEditor(effect, display, first)) return Verdict::fail("effEditOpen put no viewable window into the parent");
+    if (!openEditor(effect, first)) return Verdict::fail("effEditOpen put no viewable window into the parent");
     if (destroyFirst) {
         first.destroy();
         idleEditor(effect.record, second, 4);
     }
-    const std::optional<OpenEditor> editor = openEditor(effect, display, second);
+    const std::optional<OpenEditor> editor = openEditor(effect, second);
     const std::string when = destroyFirst ? "after its parent window was destroyed" : "while open in another parent";
     if (!editor) {
         effect.dispatch(effEditClose);
@@ -403,13 +404,13 @@ Verdict reopen(const Subject& subject, Display* display, FakePointer& pointer, s
     return Verdict::pass();
 }
 
-#endif  // MARVEX_HAVE_XTEST
+#endif  // MARVEX_HAVE_FAKE_POINTER
 
 }  // namespace
 
-void dragChecks(const Subject& subject, Display* display, Report& report, bool isolate) {
+void dragChecks(const Subject& subject, WindowSystem display, Report& report, bool isolate) {
     const std::vector<std::string> names = dragCheckNames();
-#ifndef MARVEX_HAVE_XTEST
+#ifndef MARVEX_HAVE_FAKE_POINTER
     (void)subject;
     (void)display;
     (void)isolate;
@@ -431,11 +432,15 @@ void dragChecks(const Subject& subject, Display* display, Report& report, bool i
         return plainDrag(subject, display, pointer, *found.point);
     });
     // In a process of its own (unless the user wants none), with its own X connections.
-    auto inChild = [&](const std::function<Verdict(Display*, FakePointer&)>& body) {
+    auto inChild = [&](const std::function<Verdict(WindowSystem, FakePointer&)>& body) {
         const auto run = [&] {
+#ifdef _WIN32
+            const WindowSystem own = display;
+#else
             Display* own = isolate ? XOpenDisplay(nullptr) : display;
             if (!own) return Verdict::fail("cannot open the X display");
             catchXErrors();
+#endif
             FakePointer pointer(nullptr);
             if (!pointer.ready()) return Verdict::skip("cannot open the X display for the pointer");
             return body(own, pointer);
@@ -450,18 +455,18 @@ void dragChecks(const Subject& subject, Display* display, Report& report, bool i
                 continue;
             }
             report.check(name, [&] {
-                return inChild([&](Display* own, FakePointer& pointer) {
+                return inChild([&](WindowSystem own, FakePointer& pointer) {
                     return closeDuringDrag(subject, own, pointer, *found.point, trigger, action);
                 });
             });
         }
     report.check(kReopenName, [&] {
-        return inChild([&](Display* own, FakePointer& pointer) { return reopen(subject, own, pointer, found.point, false); });
+        return inChild([&](WindowSystem own, FakePointer& pointer) { return reopen(subject, own, pointer, found.point, false); });
     });
     report.check(kDeadParentName, [&] {
-        return inChild([&](Display* own, FakePointer& pointer) { return reopen(subject, own, pointer, found.point, true); });
+        return inChild([&](WindowSystem own, FakePointer& pointer) { return reopen(subject, own, pointer, found.point, true); });
     });
 #endif
 }
 
-#endif  // MARVEX_HAVE_X11
+#endif  // MARVEX_HAVE_EDITOR_HOST

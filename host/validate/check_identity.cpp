@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform_paths.h"
 #include "validate.h"
 #include "validate_support.h"
 
@@ -176,7 +177,7 @@ void identityChecks(GroupContext& ctx) {
                 Instance otherInstance(otherSubject);
                 if (otherInstance->uniqueId() == id)
                     return Verdict::fail(idText(id) + " is also the unique ID of " +
-                                         std::filesystem::path(other).filename().string());
+                                         utf8FromPath(pathFromUtf8(other).filename()));
             } catch (const std::exception&) {
                 // That plug-in's own validation reports why it does not load.
             }

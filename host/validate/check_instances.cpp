@@ -1,7 +1,6 @@
 // instances: several effects in one process, of this plug-in and of the others
 // being validated, must not hear each other; creating and closing must not
 // leak; the library must load again after being unloaded.
-#include <malloc.h>
 
 #include <cstring>
 #include <filesystem>
@@ -112,18 +111,13 @@ Verdict sideBySide(const GroupContext& ctx) {
     return Verdict::pass();
 }
 
-std::size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 Verdict createCloseCycles(const GroupContext& ctx) {
     const Subject subject(ctx.path);
     constexpr int kCycles = 100;
     constexpr int kWarmUp = 5;
     std::size_t warm = 0;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-        if (cycle == kWarmUp) warm = heapInUse();
+        if (cycle == kWarmUp) warm = allocwatch::heapInUse();
         Instance instance(subject);
         instance.start(cycle % 2 ? 96000.0f : 44100.0f, kBlock);
         Buffers buffers(instance.inputs(), instance.outputs(), kBlock);
@@ -132,8 +126,8 @@ Verdict createCloseCycles(const GroupContext& ctx) {
                                      true, "cycle " + std::to_string(cycle));
         if (!bad.empty()) return Verdict::fail(bad);
     }
-    if (allocwatch::unavailableReason()) return Verdict::pass();  // the sanitizer watches for leaks itself
-    const std::size_t end = heapInUse();
+    if (!allocwatch::heapMeasurable()) return Verdict::pass();  // the sanitizer watches for leaks itself
+    const std::size_t end = allocwatch::heapInUse();
     const double perCycle = (static_cast<double>(end) - static_cast<double>(warm)) / (kCycles - kWarmUp);
     if (perCycle > 256.0)
         return Verdict::fail("heap in use grows by about " + std::to_string(static_cast<long>(perCycle)) +

@@ -28,8 +28,8 @@ int onXError(Display* display, XErrorEvent* event) {
 }  // namespace
 
 void catchXErrors() { XSetErrorHandler(onXError); }
-int xErrorCount() { return xErrors; }
-std::string firstXError() { return firstError; }
+int windowErrorCount() { return xErrors; }
+std::string firstWindowError() { return firstError; }
 
 ParentWindow::ParentWindow(Display* d) : display(d) {
     const int screen = DefaultScreen(display);
@@ -72,8 +72,8 @@ unsigned ParentWindow::children(bool expectSome) {
     return count;
 }
 
-Window ParentWindow::viewableChild() {
-    if (children(true) == 0) return 0;
+std::optional<ChildPlace> ParentWindow::viewableChild() {
+    if (children(true) == 0) return std::nullopt;
     Window root = 0, parent = 0, *list = nullptr;
     unsigned count = 0;
     Window found = 0;
@@ -85,7 +85,15 @@ Window ParentWindow::viewableChild() {
         }
         XFree(list);
     }
-    return found;
+    if (!found) return std::nullopt;
+    ChildPlace place;
+    place.window = found;
+    Window child = 0;
+    XTranslateCoordinates(display, found, DefaultRootWindow(display), 0, 0, &place.x, &place.y, &child);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, found, &attributes);
+    place.size = {attributes.width, attributes.height};
+    return place;
 }
 
 void ParentWindow::resize(int width, int height) {
@@ -101,6 +109,8 @@ EditorSize editorRect(AEffect* effect) {
     return {rect->right - rect->left, rect->bottom - rect->top};
 }
 
+void pumpHostMessages() {}
+
 void idleEditor(AEffect* effect, ParentWindow& parent, int times) {
     for (int i = 0; i < times; ++i) {
         effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
@@ -115,10 +125,12 @@ namespace {
 constexpr auto kLongestPress = std::chrono::seconds(3);
 }
 
-bool FakePointer::available(Display* display) {
+bool FakePointer::available(WindowSystem display) {
     int event = 0, error = 0, major = 0, minor = 0;
     return XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
 }
+
+bool FakePointer::ready() const { return display != nullptr; }
 
 FakePointer::FakePointer(const char* displayName) : display(XOpenDisplay(displayName)) {
     if (display) watchdog = std::thread([this] { watch(); });
@@ -150,9 +162,13 @@ void FakePointer::press() {
         pressed = true;
         ++pressCount;
     }
-    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-    XSync(display, False);
+    send(true);
     wake.notify_all();
+}
+
+void FakePointer::send(bool press) {
+    XTestFakeButtonEvent(display, Button1, press ? True : False, CurrentTime);
+    XSync(display, False);
 }
 
 void FakePointer::release() {
@@ -162,8 +178,7 @@ void FakePointer::release() {
         if (!pressed) return;
         pressed = false;
     }
-    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-    XSync(display, False);
+    send(false);
 }
 
 void FakePointer::watch() {
@@ -176,8 +191,7 @@ void FakePointer::watch() {
         const unsigned long press = pressCount;
         if (wake.wait_for(hold, kLongestPress, [&] { return stopping || !pressed || pressCount != press; })) continue;
         pressed = false;
-        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-        XSync(display, False);
+        send(false);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,21 @@ using LinePrinter = std::function<void(const std::string& line)>;
 // whole process group is killed.
 GroupOutcome runGroupForked(const CheckGroup& group, const ValidateOptions& options, const std::string& path,
                             const std::vector<std::string>& all, const LinePrinter& print);
+
+#ifdef _WIN32
+// Where there is no fork (Windows) the child is marvex itself, started with a
+// hidden command: these arguments, kGroupChildCommand first.
+inline constexpr const char* kGroupChildCommand = "--validate-group";
+std::vector<std::string> groupChildArguments(const CheckGroup& group, const ValidateOptions& options,
+                                             const std::string& path, const std::vector<std::string>& all,
+                                             std::uintptr_t resultsHandle);
+// The hidden command, with the arguments after its name. Never returns normally.
+int runValidateGroupChild(const std::vector<std::string>& args);
+// The child's work once its arguments are read: the group's checks, reported
+// on the results pipe (a handle inherited from the parent).
+int runGroupChild(const CheckGroup& group, const ValidateOptions& options, const std::string& path,
+                  const std::vector<std::string>& all, std::uintptr_t resultsHandle);
+#endif
 
 // The same in this process. A plug-in that calls exit() still gets its FAIL
 // line, and marvex then ends with status 1.

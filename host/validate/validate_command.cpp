@@ -11,6 +11,7 @@
 #include "cli_errors.h"
 #include "commands.h"
 #include "group_runner.h"
+#include "platform_paths.h"
 #include "plugin_resolver.h"
 #include "validate.h"
 
@@ -36,7 +37,7 @@ void printLine(const std::string& line) {
 }
 
 std::string displayName(const std::string& path) {
-    std::string name = std::filesystem::path(path).stem().string();
+    std::string name = utf8FromPath(pathFromUtf8(path).stem());
     for (char& c : name)
         if (c == ' ' || c == ':' || c == '\t') c = '_';
     return name.empty() ? "plug-in" : name;
@@ -64,6 +65,29 @@ std::vector<std::string> selectedGroups(const ParsedArgs& parsed) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+std::vector<std::string> groupChildArguments(const CheckGroup& group, const ValidateOptions& options,
+                                             const std::string& path, const std::vector<std::string>& all,
+                                             std::uintptr_t resultsHandle) {
+    std::vector<std::string> args = {kGroupChildCommand, group.name, std::to_string(resultsHandle), options.quick ? "quick" : "full",
+                                     path};
+    args.insert(args.end(), all.begin(), all.end());
+    return args;
+}
+
+int runValidateGroupChild(const std::vector<std::string>& args) {
+    if (args.size() < 4) throw UsageError("unknown command '" + std::string(kGroupChildCommand) + "'");
+    const auto group = std::find_if(std::begin(kGroups), std::end(kGroups),
+                                    [&](const CheckGroup& g) { return args[0] == g.name; });
+    if (group == std::end(kGroups)) throw UsageError("no check group '" + args[0] + "'");
+    ValidateOptions options;
+    options.quick = args[2] == "quick";
+    const auto handle = static_cast<std::uintptr_t>(parseInteger(args[1], "the results pipe", 1, 1LL << 62));
+    const std::vector<std::string> all(args.begin() + 4, args.end());
+    return runGroupChild(*group, options, args[3], all, handle);
+}
+#endif
 
 int runValidate(const Arguments& args) {
     const ParsedArgs parsed = parseArgs(args, kOptions, "validate");

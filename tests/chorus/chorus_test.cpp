@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "signal_support.h"
+#include "library_render.h"
 
 using namespace modulated;
 using namespace signal_support;

@@ -5,12 +5,10 @@
 
 #include "delay_parameters.h"
 #include "delay_plugin.h"
+#include "signal_support.h"
 
-struct StereoSignal {
-    std::vector<float> left, right;
-    explicit StereoSignal(std::size_t frames = 0) : left(frames, 0.0f), right(frames, 0.0f) {}
-    std::size_t frames() const { return left.size(); }
-};
+// The delay tests' name for a stereo signal.
+using StereoSignal = signal_support::Stereo;
 
 inline VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;

@@ -21,7 +21,7 @@ EditorCase chorusCase() {
 
 class ChorusEditorTest : public testing::Test {
 protected:
-    ChorusEditorTest() { hostCalls().clear(); }
+    ChorusEditorTest() { clearHostCalls(); }
     ChorusPlugin plugin{recordingHost};
     AEffect* record = plugin.getAeffect();
     SkinnedEditor& editor = openHeadless(plugin);

@@ -20,7 +20,7 @@ EditorCase compressorCase() {
 
 class CompressorEditorTest : public testing::Test {
 protected:
-    CompressorEditorTest() { hostCalls().clear(); }
+    CompressorEditorTest() { clearHostCalls(); }
     CompressorPlugin plugin{recordingHost};
     AEffect* record = plugin.getAeffect();
     SkinnedEditor& editor = openHeadless(plugin);

@@ -23,7 +23,7 @@ EditorCase delayCase() {
 
 class DelayEditorTest : public testing::Test {
 protected:
-    DelayEditorTest() { hostCalls().clear(); }
+    DelayEditorTest() { clearHostCalls(); }
     DelayPlugin plugin{recordingHost};
     AEffect* record = plugin.getAeffect();
     SkinnedEditor& editor = openHeadless(plugin);

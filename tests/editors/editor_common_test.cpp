@@ -165,7 +165,7 @@ TEST_P(EditorCommon, AControlChangeReachesTheHostAndEveryControlOfItsParameter) 
         for (VstInt32 k = 0; k < numParams; ++k) before.push_back(effect->getParameter(k));
         const float v = s.kind == ControlKind::Toggle ? (editor.control(i)->getValue() != 0.0f ? 0.0f : 1.0f)
                                                       : 0.31f + 0.02f * static_cast<float>(i);
-        hostCalls().clear();
+        clearHostCalls();
         changeControl(editor, i, v);
         const auto automations = callsOf(audioMasterAutomate);
         if (editor.setsParameter(s.tag)) {
@@ -236,15 +236,15 @@ TEST_P(EditorCommon, TheHostMayCloseTheEditorOrTheEffectFromInsideAnyCallbackOfA
     for (const VstInt32 request : {effEditClose, effClose}) {
         for (const VstInt32 trigger : {audioMasterBeginEdit, audioMasterAutomate, audioMasterIdle, audioMasterEndEdit}) {
             SCOPED_TRACE("request " + std::to_string(request) + " at callback " + std::to_string(trigger));
-            hostCalls().clear();
+            clearHostCalls();
             EffectBase* subject = c.make().release();  // an effClose deletes it
             SkinnedEditor& editor = openHeadless(*subject);
             FarClock clock;
             editor.setIdleClock(&clock);
-            closeRequest() = {trigger, request, subject->getAeffect()};
+            hostCloser() = {trigger, request, subject->getAeffect()};
             // Once closed, nothing of the editor (or the effect) may be touched.
             const auto window = [&]() -> EditorWindow* {
-                if (closeRequest().closed && request == effClose) return nullptr;
+                if (hostCloser().closed && request == effClose) return nullptr;
                 return editor.getWindow();
             };
             const PixelRect r = editor.getLayout().controls[c.dragFader].rect;
@@ -253,11 +253,11 @@ TEST_P(EditorCommon, TheHostMayCloseTheEditorOrTheEffectFromInsideAnyCallbackOfA
             if (window()) window()->pointerMoved({x, r.top}, kMouseLeft);
             if (window()) window()->pointerUp({x, r.top}, 0);
             if (window()) click(editor, c.monoSwitch);
-            EXPECT_TRUE(closeRequest().closed);
+            EXPECT_TRUE(hostCloser().closed);
             EXPECT_EQ(callsOf(audioMasterBeginEdit).size(), callsOf(audioMasterEndEdit).size());
-            EXPECT_EQ(hostCalls().size(), closeRequest().callsAtClose) << "a call after the close";
-            const bool effectClosed = request == effClose && closeRequest().closed;
-            closeRequest() = {};
+            EXPECT_EQ(hostCalls(hostCloser().callsAtClose).size(), 0u) << "a call after the close";
+            const bool effectClosed = request == effClose && hostCloser().closed;
+            hostCloser() = {};
             if (!effectClosed) dispatch(*subject, effClose);
         }
     }
@@ -352,7 +352,7 @@ TEST_P(EditorCommon, InARealWindowAFaderDragAndAMonoClickReachTheHostAndTheEffec
     ASSERT_TRUE(fader.style & FaderOriginBottom);
     const PixelPoint origin = x.rootOf(native);
     const int cx = origin.x + (fader.rect.left + fader.rect.right) / 2;
-    hostCalls().clear();
+    clearHostCalls();
     x.moveTo({cx, origin.y + fader.rect.bottom - 1});
     x.button(true);
     for (int y = fader.rect.bottom - 11; y > fader.rect.top; y -= 10) x.moveTo({cx, origin.y + y});
@@ -378,7 +378,7 @@ TEST_P(EditorCommon, InARealWindowAFaderDragAndAMonoClickReachTheHostAndTheEffec
     const ControlSpec& mono = editor.getLayout().controls[c.monoSwitch];
     ASSERT_EQ(mono.kind, ControlKind::Toggle);
     ASSERT_FLOAT_EQ(effect->getParameter(mono.tag), 0.0f);
-    hostCalls().clear();
+    clearHostCalls();
     x.moveTo({origin.x + (mono.rect.left + mono.rect.right) / 2, origin.y + (mono.rect.top + mono.rect.bottom) / 2});
     x.button(true);
     x.button(false);
@@ -394,7 +394,7 @@ TEST_P(EditorCommon, InARealWindowAFaderDragAndAMonoClickReachTheHostAndTheEffec
     // One wheel notch down from the top, reported like a drag; then a
     // double-click: the first click takes the fader to the pointer, the
     // second resets it to its default.
-    hostCalls().clear();
+    clearHostCalls();
     x.moveTo({cx, origin.y + fader.rect.bottom - fader.rect.height() / 4});
     x.wheel(5);
     ASSERT_TRUE(idleUntil(*effect, [] { return !callsOf(audioMasterEndEdit).empty(); }));
@@ -402,7 +402,7 @@ TEST_P(EditorCommon, InARealWindowAFaderDragAndAMonoClickReachTheHostAndTheEffec
     EXPECT_EQ(hostCalls()[0].opcode, audioMasterBeginEdit);
     EXPECT_EQ(hostCalls()[1].opcode, audioMasterAutomate);
     EXPECT_FLOAT_EQ(hostCalls()[1].opt, 0.98f);
-    hostCalls().clear();
+    clearHostCalls();
     x.button(true);
     x.button(false);
     x.button(true);

@@ -12,7 +12,7 @@
 class EditorCommon : public testing::TestWithParam<edtest::EditorCase> {
 protected:
     void SetUp() override {
-        edtest::hostCalls().clear();
+        clearHostCalls();
         effect = GetParam().make();
         ASSERT_NE(effect, nullptr);
     }

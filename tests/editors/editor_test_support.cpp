@@ -8,35 +8,6 @@
 
 namespace edtest {
 
-std::vector<HostCall>& hostCalls() {
-    static std::vector<HostCall> calls;
-    return calls;
-}
-
-CloseRequest& closeRequest() {
-    static CloseRequest request;
-    return request;
-}
-
-VstIntPtr VSTCALLBACK recordingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
-    if (opcode == audioMasterVersion) return 2400;
-    if (opcode != audioMasterIdle) hostCalls().push_back({opcode, index, opt});
-    CloseRequest& close = closeRequest();
-    if (opcode == close.trigger && close.target && !close.closed) {
-        close.closed = true;
-        close.target->dispatcher(close.target, close.request, 0, 0, nullptr, 0.0f);
-        close.callsAtClose = hostCalls().size();
-    }
-    return 0;
-}
-
-std::vector<HostCall> callsOf(VstInt32 opcode) {
-    std::vector<HostCall> out;
-    for (const HostCall& c : hostCalls())
-        if (c.opcode == opcode) out.push_back(c);
-    return out;
-}
-
 VstIntPtr dispatch(EffectBase& effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     AEffect* record = effect.getAeffect();
     return record->dispatcher(record, opcode, index, value, ptr, opt);

@@ -1,4 +1,4 @@
-// What the editor tests share: a host that records its callbacks, the
+// What the editor tests share: their view of the recording host's calls, the
 // plug-in under test with its editor opened headless, read-out texts, audio
 // to make the meters move, and an Xvfb for the tests in a real window.
 #pragma once
@@ -10,34 +10,16 @@
 #include <vector>
 
 #include "effect_base.h"
+#include "recording_host.h"
 #include "skinned_editor.h"
-#include "vst_abi.h"
 
 namespace edtest {
 
-struct HostCall {
-    VstInt32 opcode;
-    VstInt32 index;
-    float opt;
-};
-
-// Every host callback but audioMasterIdle, in order (version requests answered 2400).
-std::vector<HostCall>& hostCalls();
-VstIntPtr VSTCALLBACK recordingHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                    float opt);
-std::vector<HostCall> callsOf(VstInt32 opcode);
-
-// When asked, the recording host answers one callback by closing the editor
-// or the whole effect, as hosts do when the user closes the plug-in's window
-// while they handle their own events.
-struct CloseRequest {
-    VstInt32 trigger = -1;            // the callback answered by closing
-    VstInt32 request = effEditClose;  // or effClose
-    AEffect* target = nullptr;
-    bool closed = false;
-    std::size_t callsAtClose = 0;     // hostCalls() when the close returned
-};
-CloseRequest& closeRequest();
+// The editor tests see every host call but the version request and the idle,
+// from a position in the log on (a copy: clearHostCalls() forgets the calls).
+inline const std::vector<HostCall> hostCalls(std::size_t from = 0) {
+    return hostCallsWithout({audioMasterVersion, audioMasterIdle}, from);
+}
 
 VstIntPtr dispatch(EffectBase& effect, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                    void* ptr = nullptr, float opt = 0.0f);

@@ -21,7 +21,7 @@ EditorCase flangerCase() {
 
 class FlangerEditorTest : public testing::Test {
 protected:
-    FlangerEditorTest() { hostCalls().clear(); }
+    FlangerEditorTest() { clearHostCalls(); }
     FlangerPlugin plugin{recordingHost};
     AEffect* record = plugin.getAeffect();
     SkinnedEditor& editor = openHeadless(plugin);
@@ -82,7 +82,7 @@ TEST_F(FlangerEditorTest, AControlClickSetsEachFadersDefault) {
          {std::tuple{M::kRateFader, kRate, 0.03f}, {M::kDepthFader, kDepth, 0.5f}, {M::kMixFader, kMix, 0.5f},
           {M::kGainFader, kGain, 0.5f}, {M::kFeedbackFader, kFeedback, 0.5f}, {M::kPanLeftFader, kPan, 0.5f}}) {
         record->setParameter(record, index, 0.9f);
-        hostCalls().clear();
+        clearHostCalls();
         controlClick(editor, position);
         EXPECT_FLOAT_EQ(plugin.getParameter(index), expected) << index;
         const auto automations = callsOf(audioMasterAutomate);

@@ -21,7 +21,7 @@ EditorCase reverbCase() {
 
 class ReverbEditorTest : public testing::Test {
 protected:
-    ReverbEditorTest() { hostCalls().clear(); }
+    ReverbEditorTest() { clearHostCalls(); }
     ReverbPlugin plugin{recordingHost};
     AEffect* record = plugin.getAeffect();
     SkinnedEditor& editor = openHeadless(plugin);

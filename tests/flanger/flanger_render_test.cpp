@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "signal_support.h"
+#include "library_render.h"
 
 using namespace signal_support;
 

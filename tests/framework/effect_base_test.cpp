@@ -11,22 +11,9 @@
 #include "host_text.h"
 #include "parameter_texts.h"
 #include "record_entries.h"
+#include "recording_host.h"
 
 namespace {
-
-struct HostCall {
-    VstInt32 opcode;
-    VstInt32 index;
-    VstIntPtr value;
-    float opt;
-};
-std::vector<HostCall> hostCalls;
-VstIntPtr hostAnswer = 0;
-
-VstIntPtr VSTCALLBACK recordingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float opt) {
-    hostCalls.push_back({opcode, index, value, opt});
-    return opcode == audioMasterVersion ? 2400 : hostAnswer;
-}
 
 void tenTimes(float v, char* text, std::size_t maxChars) { formatHostText(text, maxChars, "%g", v * 10.0f); }
 
@@ -212,8 +199,9 @@ TEST(EffectBase, HostWrappersWithAndWithoutCallback) {
     EXPECT_FLOAT_EQ(silent.params[0], 0.5f);
 
     TestEffect e;
-    hostCalls.clear();
-    hostAnswer = 0;
+    const std::vector<HostCall>& hostCalls = hostLog().calls;  // every call
+    clearHostCalls();
+    hostLog().answer = 0;
     e.setParameterAndAutomate(2, 0.75f);
     ASSERT_EQ(hostCalls.size(), 1u);
     EXPECT_EQ(hostCalls[0].opcode, audioMasterAutomate);
@@ -221,8 +209,8 @@ TEST(EffectBase, HostWrappersWithAndWithoutCallback) {
     EXPECT_FLOAT_EQ(hostCalls[0].opt, 0.75f);
     EXPECT_FLOAT_EQ(e.params[2], 0.75f);
 
-    hostCalls.clear();
-    hostAnswer = 1;
+    clearHostCalls();
+    hostLog().answer = 1;
     EXPECT_TRUE(e.hostBeginEdit(5));
     EXPECT_TRUE(e.hostEndEdit(5));
     EXPECT_FALSE(e.isOutputConnected(1));  // a host answer of 1 means not connected
@@ -231,7 +219,7 @@ TEST(EffectBase, HostWrappersWithAndWithoutCallback) {
     EXPECT_EQ(hostCalls[1].opcode, audioMasterEndEdit);
     EXPECT_EQ(hostCalls[2].opcode, audioMasterPinConnected);
     EXPECT_EQ(hostCalls[2].value, 1);
-    hostAnswer = 0;
+    hostLog().answer = 0;
 }
 
 TEST(EffectBase, SampleRateChangesReachTheEngineOnlyWhenValid) {

@@ -47,10 +47,10 @@ std::string caseName(const testing::TestParamInfo<CloseCase>& info) {
 class CloseFromCallback : public testing::TestWithParam<CloseCase> {
 protected:
     void SetUp() override {
-        hostCalls().clear();
+        clearHostCalls();
         HostCloser& c = hostCloser();
         c = HostCloser{};
-        effect = new TestEffect(closingHost);  // effClose deletes it
+        effect = new TestEffect(recordingHost);  // effClose deletes it
         record = effect->getAeffect();
         ASSERT_EQ(dispatch(record, effEditOpen), 1);
         auto* editor = dynamic_cast<TestEditor*>(effect->editorObject());
@@ -80,7 +80,7 @@ protected:
             EXPECT_EQ(countOpcode(c.trigger), 0);  // the gesture never made that call
             return;
         }
-        EXPECT_EQ(hostCalls().size(), c.callsAtClose) << "the plug-in called the host after it was closed";
+        EXPECT_EQ(hostCalls(c.callsAtClose).size(), 0u) << "the plug-in called the host after it was closed";
         if (!c.effectGone()) {
             EXPECT_EQ(window(), nullptr);
         }
@@ -142,7 +142,7 @@ TEST_P(CloseFromCallback, AndTheEditorOpensAgainAfterAnEditorClose) {
         ASSERT_EQ(dispatch(record, effEditOpen), 1);
     }
     window()->paint();
-    hostCalls().clear();
+    clearHostCalls();
     press(*window(), {60, 24});  // pan, from the left end
     release(*window(), {60, 24});
     EXPECT_EQ(hostOpcodes(), (std::vector<VstInt32>{audioMasterBeginEdit, audioMasterAutomate, audioMasterIdle,
@@ -163,9 +163,9 @@ INSTANTIATE_TEST_SUITE_P(Host, CloseFromCallback,
 
 TEST(CloseMidDrag, EffCloseStillEndsTheGestureAndASecondEffCloseFromInsideIsRefused) {
     for (const bool hostClosesAgain : {false, true}) {
-        hostCalls().clear();
+        clearHostCalls();
         hostCloser() = HostCloser{};
-        auto* effect = new TestEffect(closingHost);
+        auto* effect = new TestEffect(recordingHost);
         AEffect* record = effect->getAeffect();
         ASSERT_EQ(dispatch(record, effEditOpen), 1);
         EditorWindow& window = *dynamic_cast<TestEditor*>(effect->editorObject())->getWindow();

@@ -42,7 +42,7 @@ protected:
         editor = new GuiEditor(effect);  // owned by the effect
         editor->setIdleClock(&clock);
         window = std::make_unique<EditorWindow>(PixelRect{0, 0, 200, 200}, nullptr, editor);
-        hostCalls().clear();
+        clearHostCalls();
     }
     ~Controls() override {
         window.reset();
@@ -349,7 +349,7 @@ TEST_F(Controls, AWheelNotchMovesAFaderByAFiftiethOrWithShiftAFiveHundredthAsOne
     f->setValue(0.99f);
     window->pointerWheel({20, 60}, 0, 1.0f);
     EXPECT_FLOAT_EQ(f->getValue(), 1.0f);  // clamped
-    hostCalls().clear();
+    clearHostCalls();
     window->pointerWheel({20, 60}, 0, 1.0f);  // at the end already: nothing to report
     EXPECT_TRUE(hostCalls().empty());
 
@@ -371,7 +371,7 @@ TEST_F(Controls, ADoubleClickResetsAFaderToItsDefaultWithoutAGesture) {
         release(*window, p);
     };
     click({20, 69}, 1000);  // jumps to the click: 0.5
-    hostCalls().clear();
+    clearHostCalls();
     click({22, 72}, 1399);  // within 400 ms and 4 pixels
     EXPECT_FLOAT_EQ(f->getValue(), 0.3f);
     EXPECT_TRUE(hostCalls().empty());  // a reset, like Control-click: no begin or end

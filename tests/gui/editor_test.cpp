@@ -26,7 +26,7 @@ VstIntPtr dispatch(AEffect* a, VstInt32 opcode, VstInt32 index = 0, VstIntPtr va
 class Editor : public testing::Test {
 protected:
     Editor() : effect(std::make_unique<TestEffect>(recordingHost)), record(effect->getAeffect()) {
-        hostCalls().clear();
+        clearHostCalls();
     }
     TestEditor& editor() { return *dynamic_cast<TestEditor*>(effect->editorObject()); }
     EditorWindow& window() { return *editor().getWindow(); }
@@ -132,7 +132,7 @@ TEST_F(Editor, AFaderDragIsBracketedAndAutomated) {
     EXPECT_FLOAT_EQ(effect->getParameter(kLevel), 0.25f);
     EXPECT_FLOAT_EQ(editor().levelDisplay()->getValue(), 0.25f);  // the read-out followed
     // A switch click is automated without a gesture.
-    hostCalls().clear();
+    clearHostCalls();
     press(window(), {65, 45});
     EXPECT_EQ(hostOpcodes(), (std::vector<VstInt32>{audioMasterAutomate}));
     EXPECT_FLOAT_EQ(effect->getParameter(kSwitch), 1.0f);
@@ -175,7 +175,7 @@ TEST_F(Editor, OpensAndClosesAHundredTimes) {
 TEST_F(Editor, ClosingTheEffectWithTheEditorOpenMidDragIsClean) {
     open();
     press(window(), {30, 64});
-    hostCalls().clear();
+    clearHostCalls();
     effect.reset();  // destroys the editor, its window and its controls
     EXPECT_TRUE(hostCalls().empty());
 }

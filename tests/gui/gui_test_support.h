@@ -1,5 +1,5 @@
-// Shared helpers of the toolkit tests: a host that records its callbacks,
-// surfaces to draw on, and synthetic pointer input.
+// Shared helpers of the toolkit tests: their view of the recording host's
+// calls, surfaces to draw on, and synthetic pointer input.
 #pragma once
 
 #include <cstdint>
@@ -8,53 +8,12 @@
 #include "canvas.h"
 #include "editor_window.h"
 #include "pixel_surface.h"
-#include "vst_abi.h"
+#include "recording_host.h"
 
-struct HostCall {
-    VstInt32 opcode;
-    VstInt32 index;
-    float opt;
-};
-
-// Every host callback, in order (version requests answered 2400).
-inline std::vector<HostCall>& hostCalls() {
-    static std::vector<HostCall> calls;
-    return calls;
-}
-
-inline VstIntPtr VSTCALLBACK recordingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
-    if (opcode == audioMasterVersion) return 2400;
-    hostCalls().push_back({opcode, index, opt});
-    return 0;
-}
-
-// A host that answers one callback by closing the editor or the whole effect,
-// as hosts do when the user closes the plug-in's window while they handle
-// their own events.
-struct HostCloser {
-    VstInt32 trigger = -1;            // the callback answered by closing
-    VstInt32 request = effEditClose;  // or effClose
-    AEffect* target = nullptr;
-    bool closed = false;
-    std::size_t callsAtClose = 0;     // host calls recorded when the close returned
-    bool effectGone() const { return closed && request == effClose; }
-};
-
-inline HostCloser& hostCloser() {
-    static HostCloser closer;
-    return closer;
-}
-
-inline VstIntPtr VSTCALLBACK closingHost(AEffect* a, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                         float opt) {
-    const VstIntPtr answer = recordingHost(a, opcode, index, value, ptr, opt);
-    HostCloser& c = hostCloser();
-    if (opcode == c.trigger && !c.closed && c.target) {
-        c.closed = true;
-        c.target->dispatcher(c.target, c.request, 0, 0, nullptr, 0.0f);
-        c.callsAtClose = hostCalls().size();
-    }
-    return answer;
+// The toolkit tests see every host call but the version request, from a
+// position in the log on (a copy: clearHostCalls() forgets the calls).
+inline const std::vector<HostCall> hostCalls(std::size_t from = 0) {
+    return hostCallsWithout({audioMasterVersion}, from);
 }
 
 inline std::vector<VstInt32> hostOpcodes() {

@@ -64,7 +64,7 @@ protected:
         setenv("DISPLAY", server.name().c_str(), 1);
         host = XOpenDisplay(server.name().c_str());
         ASSERT_NE(host, nullptr);
-        hostCalls().clear();
+        clearHostCalls();
     }
     void TearDown() override {
         if (host) XCloseDisplay(host);
@@ -150,9 +150,7 @@ TEST_F(OnXvfb, RecordingHostDragsAFaderAndTheWindowMatchesTheHeadlessPicture) {
     ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); },
                           [&] { return countOpcode(audioMasterEndEdit) == 1; }));
 
-    std::vector<HostCall> edits;
-    for (const HostCall& c : hostCalls())
-        if (c.opcode != audioMasterIdle) edits.push_back(c);
+    const std::vector<HostCall> edits = hostCallsWithout({audioMasterVersion, audioMasterIdle});
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits.front().opcode, audioMasterBeginEdit);
     EXPECT_EQ(edits.back().opcode, audioMasterEndEdit);
@@ -332,8 +330,8 @@ TEST_F(OnXvfb, TheHostMayCloseTheEditorOrTheEffectFromInsideTheCallbacksOfARealD
     for (const VstInt32 request : {effEditClose, effClose}) {
         for (const VstInt32 trigger : {audioMasterBeginEdit, audioMasterAutomate, audioMasterIdle, audioMasterEndEdit}) {
             SCOPED_TRACE("request " + std::to_string(request) + " at callback " + std::to_string(trigger));
-            hostCalls().clear();
-            auto* effect = new TestEffect(closingHost);  // an effClose deletes it
+            clearHostCalls();
+            auto* effect = new TestEffect(recordingHost);  // an effClose deletes it
             AEffect* record = effect->getAeffect();
             ASSERT_EQ(dispatch(record, effEditOpen, 0, asParent(parent)), 1);
             auto& editor = dynamic_cast<TestEditor&>(*effect->editorObject());
@@ -354,7 +352,7 @@ TEST_F(OnXvfb, TheHostMayCloseTheEditorOrTheEffectFromInsideTheCallbacksOfARealD
                                   [&] { return hostCloser().closed; }));
             EXPECT_EQ(countOpcode(audioMasterBeginEdit), 1);
             EXPECT_EQ(countOpcode(audioMasterEndEdit), 1);
-            EXPECT_EQ(hostCalls().size(), hostCloser().callsAtClose) << "a call after the close";
+            EXPECT_EQ(hostCalls(hostCloser().callsAtClose).size(), 0u) << "a call after the close";
             EXPECT_EQ(x11::openWindowCount(), 0);
             const bool effectClosed = hostCloser().effectGone();
             hostCloser() = HostCloser{};
@@ -385,7 +383,7 @@ TEST_F(OnXvfb, OpeningAgainInAnotherParentOrAfterTheParentDiedShowsAWorkingWindo
         EXPECT_EQ(x11::openWindowCount(), 1);
         ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); },
                               [&] { return !editor.getWindow()->isFirstPaintPending(); }));
-        hostCalls().clear();
+        clearHostCalls();
         const float before = effect.getParameter(kSwitch);
         const PixelPoint origin = rootOf(native);
         XTestFakeMotionEvent(host, -1, origin.x + 65, origin.y + 45, 0);
@@ -449,15 +447,13 @@ TEST_F(OnXvfb, TheWheelMovesAFaderAndADoubleClickResetsIt) {
     EXPECT_NEAR(effect.getParameter(kLevel), 0.75f + 0.04f - 0.002f, 1e-6f);
 
     // A double-click: the first click takes the fader to the pointer, the second resets it.
-    hostCalls().clear();
+    clearHostCalls();
     XTestFakeMotionEvent(host, -1, origin.x + 30, origin.y + 84, 0);
     clickButton(1);
     clickButton(1);
     XSync(host, False);
     ASSERT_TRUE(idleUntil([&] { dispatch(record, effEditIdle); }, [&] { return countOpcode(audioMasterAutomate) == 2; }));
-    std::vector<HostCall> edits;
-    for (const HostCall& c : hostCalls())
-        if (c.opcode != audioMasterIdle) edits.push_back(c);
+    const std::vector<HostCall> edits = hostCallsWithout({audioMasterVersion, audioMasterIdle});
     ASSERT_EQ(edits.size(), 4u);
     EXPECT_EQ(edits[0].opcode, audioMasterBeginEdit);
     EXPECT_FLOAT_EQ(edits[1].opt, 0.25f);

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "reverb_engine.h"
+#include "signal_support.h"
 
 using namespace reverb;
 
 namespace {
 
-struct Stereo {
-    std::vector<float> left, right;
-    explicit Stereo(std::size_t n, float l = 0.0f, float r = 0.0f) : left(n, l), right(n, r) {}
-};
+using signal_support::Stereo;
 
 Stereo run(ReverbEngine& engine, const Stereo& in, float mono = 0.0f) {
     Stereo out(in.left.size());

@@ -1,9 +1,12 @@
 # Script mode: every library in LIBRARIES ("|"-separated) exports exactly
-# VSTPluginMain and main and imports only DLLs that come with Windows.
+# VSTPluginMain and main and imports only DLLs that come with Windows; every
+# program in EXECUTABLES ("|"-separated) imports only such DLLs.
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(system_dlls KERNEL32.dll msvcrt.dll USER32.dll GDI32.dll ole32.dll SHELL32.dll)
 string(REPLACE "|" ";" libraries "${LIBRARIES}")
+string(REPLACE "|" ";" executables "${EXECUTABLES}")
 set(failures "")
-foreach(library IN LISTS libraries)
+foreach(library IN LISTS libraries executables)
   execute_process(COMMAND ${OBJDUMP} -p ${library} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     string(APPEND failures "${library}: objdump failed\n")
@@ -34,7 +37,7 @@ foreach(library IN LISTS libraries)
     endforeach()
   endif()
   list(SORT exports)
-  if(NOT exports STREQUAL "VSTPluginMain;main")
+  if(library IN_LIST libraries AND NOT exports STREQUAL "VSTPluginMain;main")
     string(APPEND failures "${name} exports '${exports}', not exactly VSTPluginMain and main\n")
   endif()
 

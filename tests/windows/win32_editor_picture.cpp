@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bmp_writer.h"
 #include "plugin_host.h"
 #include "win32_test_host.h"
 
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
     instance->dispatch(effEditOpen, 0, 0, host.parent());
     wintest::pumpFor(50);
     for (int i = 0; i < 3; ++i) instance->dispatch(effEditIdle);
-    const bool ok = wintest::writeBmp(argv[2], wintest::capture(wintest::editorChildOf(host.handle())));
+    const wintest::Picture picture = wintest::capture(wintest::editorChildOf(host.handle()));
+    const bool ok = writeBmpFile(argv[2], picture.width, picture.height, picture.pixels);
     instance->dispatch(effEditClose);
     if (!ok) std::fprintf(stderr, "cannot write %s\n", argv[2]);
     return ok ? 0 : 1;

@@ -38,21 +38,14 @@ void sendKey(WORD key, bool down) {
 // Window coordinates of the editor (at the host's top-left) on the screen.
 void pointAt(int x, int y) { SetCursorPos(kHostX + x, kHostY + y); }
 
-std::vector<HostCall> callsOf(VstInt32 opcode) {
-    std::vector<HostCall> out;
-    for (const HostCall& c : hostCalls())
-        if (c.opcode == opcode) out.push_back(c);
-    return out;
-}
-
 class Win32Input : public testing::Test {
 protected:
     void SetUp() override {
-        hostCalls().clear();
+        clearHostCalls();
         effect.setParameter(guitest::kLevel, 0.0f);
         effect.dispatcher(effEditOpen, 0, 0, host.parent(), 0.0f);
         wintest::pumpFor(50);
-        hostCalls().clear();
+        clearHostCalls();
     }
     void TearDown() override {
         effect.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
@@ -140,7 +133,7 @@ TEST_F(Win32Input, AWheelNotchIsAGestureOfItsOwnAndShiftMakesItFiner) {
     const float oneNotch = effect.getParameter(guitest::kLevel);
     EXPECT_GT(oneNotch, 0.0f);
 
-    hostCalls().clear();
+    clearHostCalls();
     sendKey(VK_SHIFT, true);
     SendInput(1, &wheel, sizeof wheel);
     sendKey(VK_SHIFT, false);

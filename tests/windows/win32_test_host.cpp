@@ -1,7 +1,5 @@
 #include "win32_test_host.h"
 
-#include <cstdio>
-
 namespace wintest {
 
 namespace {
@@ -77,37 +75,6 @@ Picture capture(HWND window) {
     if (bitmap) DeleteObject(bitmap);
     if (dc) DeleteDC(dc);
     return picture;
-}
-
-bool writeBmp(const char* path, const Picture& picture) {
-    if (picture.width <= 0 || picture.height <= 0) return false;
-    const int rowBytes = (picture.width * 3 + 3) & ~3;
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = picture.width;
-    header.biHeight = picture.height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(rowBytes * picture.height);
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof header;
-    file.bfSize = file.bfOffBits + header.biSizeImage;
-    FILE* out = std::fopen(path, "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&header, sizeof header, 1, out) == 1;
-    std::vector<unsigned char> row(static_cast<std::size_t>(rowBytes), 0);
-    for (int y = picture.height - 1; ok && y >= 0; --y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint32_t p = picture.at(x, y);
-            row[static_cast<std::size_t>(x * 3)] = static_cast<unsigned char>(p);
-            row[static_cast<std::size_t>(x * 3 + 1)] = static_cast<unsigned char>(p >> 8);
-            row[static_cast<std::size_t>(x * 3 + 2)] = static_cast<unsigned char>(p >> 16);
-        }
-        ok = std::fwrite(row.data(), row.size(), 1, out) == 1;
-    }
-    return std::fclose(out) == 0 && ok;
 }
 
 HWND editorChildOf(HWND parent) { return parent ? GetWindow(parent, GW_CHILD) : nullptr; }

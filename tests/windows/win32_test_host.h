@@ -40,8 +40,6 @@ struct Picture {
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 Picture capture(HWND window);
-// Writes a picture as a 24-bit BMP file.
-bool writeBmp(const char* path, const Picture& picture);
 
 // The child window of parent made by the editor (the first child).
 HWND editorChildOf(HWND parent);

@@ -1,14 +1,12 @@
-// Test signals, rendering through a loaded plug-in library, and the
-// measurements the render checks make (shared by the flanger and chorus tests).
+// Test signals and the measurements the tests make on them: a stereo pair of
+// channel buffers, deterministic noise and sines, energy, echo lags, pitch.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
-
-#include "plugin_host.h"
 
 namespace signal_support {
 
@@ -16,6 +14,13 @@ constexpr float kSampleRate = 44100.0f;
 
 struct Stereo {
     std::vector<float> left, right;
+
+    Stereo() = default;
+    // frames of a constant on each channel: silence unless given.
+    explicit Stereo(std::size_t frames, float l = 0.0f, float r = 0.0f) : left(frames, l), right(frames, r) {}
+    Stereo(std::vector<float> l, std::vector<float> r) : left(std::move(l)), right(std::move(r)) {}
+
+    std::size_t frames() const { return left.size(); }
 };
 
 inline std::size_t seconds(double s) { return static_cast<std::size_t>(s * kSampleRate); }
@@ -34,27 +39,6 @@ inline std::vector<float> sine(std::size_t frames, double hz) {
     std::vector<float> out(frames);
     for (std::size_t n = 0; n < frames; ++n)
         out[n] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(n) / kSampleRate));
-    return out;
-}
-
-// Loads the library like a DAW, selects the program and renders the input
-// with processReplacing in blocks of 512.
-inline Stereo render(const char* path, int program, Stereo in) {
-    std::string error;
-    auto library = PluginLibrary::open(path, error);
-    auto plugin = library ? PluginInstance::create(*library, error) : nullptr;
-    if (!plugin) {
-        ADD_FAILURE() << error;
-        return {};
-    }
-    plugin->start(kSampleRate, 512);
-    plugin->setProgram(program);
-    Stereo out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
-    for (std::size_t pos = 0; pos < in.left.size(); pos += 512) {
-        float* ins[2] = {in.left.data() + pos, in.right.data() + pos};
-        float* outs[2] = {out.left.data() + pos, out.right.data() + pos};
-        plugin->processReplacing(ins, outs, static_cast<int>(std::min<std::size_t>(512, in.left.size() - pos)));
-    }
     return out;
 }
 

@@ -59,12 +59,14 @@ constexpr AudioPort kAudio[PortLayout::kAudioPorts] = {
     {"lv2:OutputPort", "out_r", "Right Out"},
 };
 
-void writeControlInput(std::ostream& out, std::uint32_t port, const ParameterInfo& row) {
+// start: the value the effect starts with (its first program's), so a host
+// that sets each port to its default hears what a VST 2.x host hears first.
+void writeControlInput(std::ostream& out, std::uint32_t port, const ParameterInfo& row, float start) {
     out << "        a lv2:InputPort , lv2:ControlPort ;\n"
         << "        lv2:index " << port << " ;\n"
         << "        lv2:symbol " << quoted(row.symbol) << " ;\n"
         << "        lv2:name " << quoted(row.fullName) << " ;\n"
-        << "        lv2:default " << turtleNumber(portValue(row, row.defaultValue)) << " ;\n"
+        << "        lv2:default " << turtleNumber(portValue(row, start)) << " ;\n"
         << "        lv2:minimum " << turtleNumber(portValue(row, 0.0f)) << " ;\n"
         << "        lv2:maximum " << turtleNumber(portValue(row, 1.0f));
     if (row.kind == ParameterKind::Switch) out << " ;\n        lv2:portProperty lv2:toggled";
@@ -143,7 +145,7 @@ std::string pluginTurtle(const Lv2PluginFacts& facts, BankedEffect& effect, cons
                 << "        lv2:symbol " << quoted(a.symbol) << " ;\n"
                 << "        lv2:name " << quoted(a.name) << "\n";
         } else if (const ParameterInfo* row = layout.parameterRowAt(port)) {
-            writeControlInput(out, port, *row);
+            writeControlInput(out, port, *row, effect.getParameter(layout.parameterAt(port)));
         } else if (const ReadingInfo* reading = layout.readingAt(port)) {
             writeReadingOutput(out, port, *reading);
         }

@@ -7,8 +7,11 @@
 #include "host_text.h"
 
 BankedEffect::BankedEffect(audioMasterCallback callback, VstInt32 programs, ParameterTable table,
-                           const EffectIdentity& id)
-    : EffectBaseExt(callback, programs, static_cast<VstInt32>(table.size())), parameterTable(table), identity(id) {
+                           const EffectIdentity& id, ReadingTable readings)
+    : EffectBaseExt(callback, programs, static_cast<VstInt32>(table.size())),
+      parameterTable(table),
+      readingTable(readings),
+      identity(id) {
     setUniqueId(id.uniqueId);
     bank = std::make_unique<ProgramSlot[]>(static_cast<std::size_t>(programs));
     for (VstInt32 p = 0; p < programs; ++p) bank[p].values = std::make_unique<Relaxed<float>[]>(table.size());

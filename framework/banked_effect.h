@@ -45,10 +45,10 @@ class BankedEffect : public EffectBaseExt {
 public:
     static constexpr const char* kVendor = "Brenmoor";
 
-    // parameters must outlive the effect (a table with static storage); the
-    // effect has one parameter per row.
+    // parameters and readings must outlive the effect (tables with static
+    // storage); the effect has one parameter per row of parameters.
     BankedEffect(audioMasterCallback hostCallback, VstInt32 numPrograms, ParameterTable parameters,
-                 const EffectIdentity& identity);
+                 const EffectIdentity& identity, ReadingTable readings = {});
 
     // Applies every value of the program through the virtual setParameter, so
     // the plug-in class forwards each one to its editor as well.
@@ -70,6 +70,8 @@ public:
     bool getParameterProperties(VstInt32 index, void* properties) override;
 
     ParameterTable parameters() const { return parameterTable; }
+    // The read-only values getParameter reports beyond the parameters.
+    ReadingTable readings() const { return readingTable; }
 
     // The stored value of a parameter in a program (0.0 outside the bank).
     float programValue(VstInt32 program, VstInt32 index) const;
@@ -99,6 +101,7 @@ protected:
 
 private:
     ParameterTable parameterTable;
+    ReadingTable readingTable;
     EffectIdentity identity;
     std::unique_ptr<ProgramSlot[]> bank;
 };

@@ -13,6 +13,7 @@ packages=(
   libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev libpng-dev
   xvfb xauth fonts-liberation fonts-dejavu-core
   python3-pil
+  lv2-dev lilv-utils
 )
 if [[ "${1:-}" == "--windows" ]]; then
   # The posix threading model: GCC's win32 model has no std::thread or std::mutex.

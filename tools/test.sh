@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is needed, then
-#   1. builds and runs the unit and end-to-end tests (editor tests under Xvfb included),
+#   1. builds and runs the unit and end-to-end tests (editor tests under Xvfb included;
+#      on Linux the LV2 bundles too, with lilv's lv2ls, lv2info and lv2apply),
 #   2. checks the committed skins against their drawing program and validates
 #      the five plug-ins with `marvex validate` (editor checks under Xvfb),
 #   3. runs the tests again built with AddressSanitizer + UndefinedBehaviorSanitizer,

@@ -5,7 +5,10 @@
 namespace {
 
 constexpr auto kParameters =
-    modulated::parameterTable({"PanRate", "Pan Rate", "Hz", modulated::panRateText, 0.0f}, 1.0f);
+    modulated::parameterTable({"PanRate", "Pan Rate", "Hz", modulated::panRateText, 0.0f, ParameterKind::Continuous,
+                               nullptr, "pan_rate",
+                               inUnits("hz", 0.0, ModulatedDelay::panHzFor(1.0f))},
+                              1.0f);
 
 // rate, depth, pan rate, mix, gain, pan, mono
 constexpr modulated::Program kPrograms[modulated::kNumPrograms] = {

@@ -12,7 +12,7 @@ using namespace compressor;
 
 CompressorEffect::CompressorEffect(audioMasterCallback callback)
     : BankedEffect(callback, kNumPrograms, kParameters,
-                   {"Marvex Compressor", "MCompressor", fourCharId('C', 'P', 'M', 's')}),
+                   {"Marvex Compressor", "MCompressor", fourCharId('C', 'P', 'M', 's')}, kReadings),
       engineCore(integerEngineRate(getSampleRate())) {
     mono = 0.0f;
     setNumInputs(2);

@@ -49,13 +49,25 @@ void masterLevelText(float v, char* text, std::size_t maxChars);
 // scales are the skin's, not true dB or ratios, so only the times carry a unit.
 using enum ParameterKind;
 inline constexpr ParameterInfo kParameters[kNumParams] = {
-    {"Attack", "Attack", "ms", attackText, 0.1f},
-    {"Release", "Release", "ms", releaseText, 0.2f},
-    {"Thresh", "Threshold", "", thresholdText, 0.8f},
-    {"Ratio L", "Ratio Left", "", ratioText, 0.7f},
-    {"Ratio R", "Ratio Right", "", ratioText, 0.7f},
-    {"Master", "Master Level", "", masterLevelText, 0.5f},
-    {"Mono", "Mono Input", "", onOffText, 0.0f, Switch},
+    {"Attack", "Attack", "ms", attackText, 0.1f, Continuous, nullptr, "attack", inUnits("ms", 0.0, 500.0)},
+    {"Release", "Release", "ms", releaseText, 0.2f, Continuous, nullptr, "release", inUnits("ms", 0.0, 5000.0)},
+    {"Thresh", "Threshold", "", thresholdText, 0.8f, Continuous, nullptr, "threshold"},
+    {"Ratio L", "Ratio Left", "", ratioText, 0.7f, Continuous, nullptr, "ratio_l"},
+    {"Ratio R", "Ratio Right", "", ratioText, 0.7f, Continuous, nullptr, "ratio_r"},
+    {"Master", "Master Level", "", masterLevelText, 0.5f, Continuous, nullptr, "master"},
+    {"Mono", "Mono Input", "", onOffText, 0.0f, Switch, nullptr, "mono"},
+};
+
+// The six meters: shaped input and output peaks, raw gains (1 is no
+// reduction). They move once the left input has held a peak. (The attack and
+// release readings follow the settings, not the audio.)
+inline constexpr ReadingInfo kReadings[] = {
+    {kInputLeftReading, "input_l", "Left Input Meter", 0.0f, 1.0f, true},
+    {kInputRightReading, "input_r", "Right Input Meter", 0.0f, 1.0f},
+    {kOutputLeftReading, "output_l", "Left Output Meter", 0.0f, 1.0f},
+    {kOutputRightReading, "output_r", "Right Output Meter", 0.0f, 1.0f},
+    {kGainLeftReading, "gain_l", "Left Gain", 0.0f, 1.0f},
+    {kGainRightReading, "gain_r", "Right Gain", 0.0f, 1.0f},
 };
 
 }  // namespace compressor

@@ -15,7 +15,8 @@ constexpr float kMinDelay = 0.0001f;
 }  // namespace
 
 DelayEffect::DelayEffect(audioMasterCallback callback)
-    : BankedEffect(callback, kNumPrograms, kParameters, {"Marvex Delay", "Marvex Delay", fourCharId('M', 'x', 'D', 's')}) {
+    : BankedEffect(callback, kNumPrograms, kParameters, {"Marvex Delay", "Marvex Delay", fourCharId('M', 'x', 'D', 's')},
+                   kReadings) {
     monoInput = 0.0f;
     setNumInputs(2);
     setNumOutputs(2);

@@ -48,21 +48,28 @@ inline void delayMillisecondsText(float v, char* text, std::size_t maxChars) {
 }
 
 using enum ParameterKind;
+constexpr PortUnit kDelayMilliseconds = inUnits("ms", 0.0, 1000.0);
 inline constexpr ParameterInfo kParameters[kNumParams] = {
-    {"Delay L", "Left Delay Time", "ms", delayMillisecondsText, 0.5f},
-    {"Delay R", "Right Delay Time", "ms", delayMillisecondsText, 0.5f},
-    {"Fdbk L", "Left Feedback", "%", percentTextSingle, 0.2f},
-    {"Fdbk R", "Right Feedback", "%", percentTextSingle, 0.2f},
-    {"Level L", "Left Delay Level", "%", percentTextSingle, 0.75f},
-    {"Level R", "Right Delay Level", "%", percentTextSingle, 0.75f},
-    {"FiltOn L", "Left Filter On", "", onAbove0Text, 0.0f, Switch, "FltOn L"},
-    {"FiltOn R", "Right Filter On", "", onAbove0Text, 0.0f, Switch, "FltOn R"},
-    {"Filter L", "Left Filter", "", twoDecimalsText, 0.55f, Continuous, "Filt L"},
-    {"Filter R", "Right Filter", "", twoDecimalsText, 0.55f, Continuous, "Filt R"},
-    {"X-Mix", "Cross-Mix", "%", percentTextSingle, 0.0f},
-    {"Dry L", "Left Dry Level", "%", percentTextSingle, 0.0f},
-    {"Dry R", "Right Dry Level", "%", percentTextSingle, 0.0f},
-    {"Mono", "Mono Input", "", onAbove0Text, 0.0f, Switch},
+    {"Delay L", "Left Delay Time", "ms", delayMillisecondsText, 0.5f, Continuous, nullptr, "delay_l", kDelayMilliseconds},
+    {"Delay R", "Right Delay Time", "ms", delayMillisecondsText, 0.5f, Continuous, nullptr, "delay_r", kDelayMilliseconds},
+    {"Fdbk L", "Left Feedback", "%", percentTextSingle, 0.2f, Continuous, nullptr, "feedback_l", kPercent},
+    {"Fdbk R", "Right Feedback", "%", percentTextSingle, 0.2f, Continuous, nullptr, "feedback_r", kPercent},
+    {"Level L", "Left Delay Level", "%", percentTextSingle, 0.75f, Continuous, nullptr, "level_l", kPercent},
+    {"Level R", "Right Delay Level", "%", percentTextSingle, 0.75f, Continuous, nullptr, "level_r", kPercent},
+    {"FiltOn L", "Left Filter On", "", onAbove0Text, 0.0f, Switch, "FltOn L", "filter_on_l"},
+    {"FiltOn R", "Right Filter On", "", onAbove0Text, 0.0f, Switch, "FltOn R", "filter_on_r"},
+    {"Filter L", "Left Filter", "", twoDecimalsText, 0.55f, Continuous, "Filt L", "filter_l"},
+    {"Filter R", "Right Filter", "", twoDecimalsText, 0.55f, Continuous, "Filt R", "filter_r"},
+    {"X-Mix", "Cross-Mix", "%", percentTextSingle, 0.0f, Continuous, nullptr, "cross_mix", kPercent},
+    {"Dry L", "Left Dry Level", "%", percentTextSingle, 0.0f, Continuous, nullptr, "dry_l", kPercent},
+    {"Dry R", "Right Dry Level", "%", percentTextSingle, 0.0f, Continuous, nullptr, "dry_r", kPercent},
+    {"Mono", "Mono Input", "", onAbove0Text, 0.0f, Switch, nullptr, "mono"},
+};
+
+// The output meters. The editor moves them once the left channel has held a peak.
+inline constexpr ReadingInfo kReadings[] = {
+    {kMeterLeft, "meter_l", "Left Output Meter", 0.0f, 1.0f, true},
+    {kMeterRight, "meter_r", "Right Output Meter", 0.0f, 1.0f},
 };
 
 }  // namespace delay

@@ -3,7 +3,9 @@
 namespace {
 
 constexpr auto kParameters =
-    modulated::parameterTable({"Feedback", "Feedback", "%", percentText, 0.5f, ParameterKind::Continuous, "Fdbk"}, 0.0f);
+    modulated::parameterTable({"Feedback", "Feedback", "%", percentText, 0.5f, ParameterKind::Continuous, "Fdbk",
+                               "feedback", kPercent},
+                              0.0f);
 
 // rate, depth, feedback, mix, gain, pan, mono
 constexpr modulated::Program kPrograms[modulated::kNumPrograms] = {

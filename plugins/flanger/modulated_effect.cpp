@@ -40,7 +40,7 @@ void panRateText(float v, char* text, std::size_t maxChars) {
 }  // namespace modulated
 
 ModulatedEffect::ModulatedEffect(audioMasterCallback callback, const ModulatedVariant& v)
-    : BankedEffect(callback, kNumPrograms, v.parameters, v.identity),
+    : BankedEffect(callback, kNumPrograms, v.parameters, v.identity, kReadings),
       variant(v),
       delay(v.mode, integerEngineRate(getSampleRate())) {
     setNumInputs(2);

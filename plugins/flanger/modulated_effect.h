@@ -54,16 +54,29 @@ void panRateText(float v, char* text, std::size_t maxChars);
 // The seven parameters, given what the two plug-ins hold differently:
 // parameter 2 and the pan's fresh value.
 constexpr std::array<ParameterInfo, kNumParams> parameterTable(ParameterInfo second, float freshPan) {
+    using enum ParameterKind;
     return {{
-        {"Rate", "LFO Rate", "Hz", lfoRateText, 0.02f},
-        {"Depth", "Depth", "%", percentText, 0.5f},
+        // Hz would be 10 x the value, but 0.03 x 10 does not come back as 0.03.
+        {"Rate", "LFO Rate", "Hz", lfoRateText, 0.02f, Continuous, nullptr, "rate"},
+        {"Depth", "Depth", "%", percentText, 0.5f, Continuous, nullptr, "depth", kPercent},
         second,
-        {"Mix", "Wet Mix", "%", percentText, 0.5f},
-        {"Gain", "Output Gain", "dB", gainDecibelText, 0.5f},
-        {"Pan", "Auto-Pan Amount", "%", percentText, freshPan},
-        {"Mono", "Mono Input", "", onOffText, 0.0f, ParameterKind::Switch},
+        {"Mix", "Wet Mix", "%", percentText, 0.5f, Continuous, nullptr, "mix", kPercent},
+        // The fader's gain law has no true unit a port could carry linearly.
+        {"Gain", "Output Gain", "dB", gainDecibelText, 0.5f, Continuous, nullptr, "gain"},
+        {"Pan", "Auto-Pan Amount", "%", percentText, freshPan, Continuous, nullptr, "pan", kPercent},
+        {"Mono", "Mono Input", "", onOffText, 0.0f, Switch, nullptr, "mono"},
     }};
 }
+
+// What the audio drives: the sweep's position and swing, the pan position
+// and the output meters. The editor shows them once the LFO has moved.
+inline constexpr ReadingInfo kReadings[] = {
+    {kLfoReading, "lfo", "LFO Position", 0.0f, 1.0f, true},
+    {kDepthReading, "depth_swing", "Depth Swing", 0.0f, 1.0f},
+    {kPanReading, "pan_position", "Pan Position", 0.0f, 1.0f},
+    {kMeterLeft, "meter_l", "Left Output Meter", 0.0f, 1.0f},
+    {kMeterRight, "meter_r", "Right Output Meter", 0.0f, 1.0f},
+};
 
 }  // namespace modulated
 

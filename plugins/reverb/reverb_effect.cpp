@@ -6,7 +6,8 @@
 using namespace reverb;
 
 ReverbEffect::ReverbEffect(audioMasterCallback callback)
-    : BankedEffect(callback, kNumPrograms, kParameters, {"MarvexVerb", "MarvexVerb", fourCharId('R', 'E', 'V', 's')}) {
+    : BankedEffect(callback, kNumPrograms, kParameters, {"MarvexVerb", "MarvexVerb", fourCharId('R', 'E', 'V', 's')},
+                   kReadings) {
     monoInput = 0.0f;
     setNumInputs(2);
     setNumOutputs(2);

@@ -43,17 +43,23 @@ void balanceText(float v, char* text, std::size_t maxChars);
 using enum ParameterKind;
 inline constexpr ParameterInfo kParameters[kNumParams] = {
     {"Spare", "Spare (unused)", "", twoDecimalsText, 0.0f, ReadOnly},
-    {"PreDelay", "Pre-Delay", "ms", preDelayText, 0.0f, Continuous, "PreDly"},
-    {"Size", "Room Size", "", roomSizeText, 0.95f},
-    {"Damping", "Damping", "%", percentText, 0.5f},
-    {"Width", "Stereo Width", "%", percentText, 1.0f},
-    {"Mix", "Wet Mix", "%", percentText, 0.5f},
-    {"High", "High Shelf", "dB", shelfGainText, 0.5f},
+    {"PreDelay", "Pre-Delay", "ms", preDelayText, 0.0f, Continuous, "PreDly", "pre_delay", inUnits("ms", 0.0, 500.0)},
+    {"Size", "Room Size", "", roomSizeText, 0.95f, Continuous, nullptr, "room_size"},
+    {"Damping", "Damping", "%", percentText, 0.5f, Continuous, nullptr, "damping", kPercent},
+    {"Width", "Stereo Width", "%", percentText, 1.0f, Continuous, nullptr, "width", kPercent},
+    {"Mix", "Wet Mix", "%", percentText, 0.5f, Continuous, nullptr, "mix", kPercent},
+    {"High", "High Shelf", "dB", shelfGainText, 0.5f, Continuous, nullptr, "high_shelf", inUnits("db", -20.0, 20.0)},
     {"Meter L", "Left Input Meter (read-only)", "", twoDecimalsText, 0.0f, ReadOnly},
     {"Meter R", "Right Input Meter (read-only)", "", twoDecimalsText, 0.0f, ReadOnly},
-    {"Low", "Low Shelf", "dB", shelfGainText, 0.5f},
-    {"Balance", "Balance", "", balanceText, 0.5f},
-    {"Mono", "Mono Input", "", onOffText, 0.0f, Switch},
+    {"Low", "Low Shelf", "dB", shelfGainText, 0.5f, Continuous, nullptr, "low_shelf", inUnits("db", -20.0, 20.0)},
+    {"Balance", "Balance", "", balanceText, 0.5f, Continuous, nullptr, "balance", inUnits("pc", -100.0, 100.0)},
+    {"Mono", "Mono Input", "", onOffText, 0.0f, Switch, nullptr, "mono"},
+};
+
+// The input meters, at their parameter indices.
+inline constexpr ReadingInfo kReadings[] = {
+    {kMeterLeft, "meter_l", "Left Input Meter", 0.0f, 1.0f},
+    {kMeterRight, "meter_r", "Right Input Meter", 0.0f, 1.0f},
 };
 
 using Program = NamedProgram<kNumParams>;

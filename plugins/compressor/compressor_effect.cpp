@@ -136,7 +136,7 @@ void CompressorEffect::processBlock(float** inputs, float** outputs, VstInt32 fr
     if (!std::isfinite(state.envelopeLeft)) state.envelopeLeft = 0.0;
     if (!std::isfinite(state.envelopeRight)) state.envelopeRight = 0.0;
     for (int m = 0; m < kNumMeters; ++m) state.meters[m] = meters[m];
-    const compressor::LoopBuffers io{inputs[0], inputs[1], outputs[0], outputs[1], frames, replacing};
+    const StereoBlock io{inputs[0], inputs[1], outputs[0], outputs[1], frames, replacing};
     if (path == ProcessingPath::Avx2)
         compressor::avx2::processBlock(settings, state, io);
     else

@@ -33,7 +33,7 @@ struct Peaks {
 };
 
 // Input, mono fold and guards; the input meters' candidates.
-void takeInput(const LoopSettings& s, const LoopBuffers& io, int start, int n, const float* decay, Scratch& x,
+void takeInput(const LoopSettings& s, const StereoBlock& io, int start, int n, const float* decay, Scratch& x,
                Peaks& peaks) {
     const float* inL = io.inL + start;
     const float* inR = io.inR + start;
@@ -179,7 +179,7 @@ void applyGain(const LoopSettings& s, int n, const float* decay, Scratch& x, Pea
 
 // Writes or adds the run to the host's buffers; the output meters see what is
 // there afterwards.
-void giveOutput(const LoopBuffers& io, int start, int n, const float* decay, const Scratch& x, Peaks& peaks) {
+void giveOutput(const StereoBlock& io, int start, int n, const float* decay, const Scratch& x, Peaks& peaks) {
     float* outL = io.outL + start;
     float* outR = io.outR + start;
     int k = 0;
@@ -216,7 +216,7 @@ inline float held(float before, Floats candidates, const PeakDecayTable& decay, 
 
 }  // namespace
 
-void processBlock(const LoopSettings& settings, LoopState& state, const LoopBuffers& io) noexcept {
+void processBlock(const LoopSettings& settings, LoopState& state, const StereoBlock& io) noexcept {
     Scratch x;
     const PeakDecayTable& decay = *state.decay;
     for (int start = 0; start < io.frames; start += kRun) {

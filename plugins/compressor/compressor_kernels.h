@@ -6,6 +6,7 @@
 #pragma once
 
 #include "peak_decay.h"
+#include "stereo_block.h"
 
 namespace compressor {
 
@@ -31,20 +32,11 @@ struct LoopState {
     PeakDecayTable* decay;  // prepared for the block's meter decay
 };
 
-struct LoopBuffers {
-    const float* inL;
-    const float* inR;
-    float* outL;
-    float* outR;
-    int frames;
-    bool replacing;
-};
-
 namespace sse2 {
-void processBlock(const LoopSettings& settings, LoopState& state, const LoopBuffers& io) noexcept;
+void processBlock(const LoopSettings& settings, LoopState& state, const StereoBlock& io) noexcept;
 }
 namespace avx2 {
-void processBlock(const LoopSettings& settings, LoopState& state, const LoopBuffers& io) noexcept;
+void processBlock(const LoopSettings& settings, LoopState& state, const StereoBlock& io) noexcept;
 }
 
 }  // namespace compressor

@@ -187,7 +187,7 @@ void DelayEffect::processBlock(float** inputs, float** outputs, VstInt32 frames,
                            {filterRight.stage1, filterRight.stage2}, peakLeft,  peakRight,  0.0f,
                            &meterDecayPowers};
     if (state.writeIndex >= length || state.writeIndex < 0) state.writeIndex = 0;
-    const delay::LoopBuffers io{inputs[0], inputs[1], outputs[0], outputs[1], frames, replacing};
+    const StereoBlock io{inputs[0], inputs[1], outputs[0], outputs[1], frames, replacing};
     if (processingPath() == ProcessingPath::Avx2)
         delay::avx2::processBlock(settings, state, io);
     else

@@ -30,7 +30,7 @@ inline float filterStep(float x, const FilterSettings& f, FilterStages& st) {
     return st.stage2;
 }
 
-void takeInput(const LoopSettings& s, LoopState& st, const LoopBuffers& io, int start, int n, Scratch& x) {
+void takeInput(const LoopSettings& s, LoopState& st, const StereoBlock& io, int start, int n, Scratch& x) {
     const float* inL = io.inL + start;
     const float* inR = io.inR + start;
     int k = 0;
@@ -130,7 +130,7 @@ void runRing(const LoopSettings& s, LoopState& st, int n, Scratch& x) {
 
 // Writes or adds the run to the host's buffers; the meters see what is there
 // afterwards: the largest decayed candidate of each channel.
-void giveOutput(const LoopBuffers& io, int start, int n, const float* decay, const Scratch& x, float& peakL,
+void giveOutput(const StereoBlock& io, int start, int n, const float* decay, const Scratch& x, float& peakL,
                 float& peakR) {
     float* outL = io.outL + start;
     float* outR = io.outR + start;
@@ -167,7 +167,7 @@ inline float held(float before, float candidate, float decayOverRun) {
 
 }  // namespace
 
-void processBlock(const LoopSettings& settings, LoopState& state, const LoopBuffers& io) noexcept {
+void processBlock(const LoopSettings& settings, LoopState& state, const StereoBlock& io) noexcept {
     Scratch x;
     const PeakDecayTable& decay = *state.decay;
     for (int start = 0; start < io.frames; start += kRun) {

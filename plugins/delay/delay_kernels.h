@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "peak_decay.h"
+#include "stereo_block.h"
 
 namespace delay {
 
@@ -43,20 +44,11 @@ struct LoopState {
     const PeakDecayTable* decay;
 };
 
-struct LoopBuffers {
-    const float* inL;
-    const float* inR;
-    float* outL;
-    float* outR;
-    int frames;
-    bool replacing;
-};
-
 namespace sse2 {
-void processBlock(const LoopSettings& settings, LoopState& state, const LoopBuffers& io) noexcept;
+void processBlock(const LoopSettings& settings, LoopState& state, const StereoBlock& io) noexcept;
 }
 namespace avx2 {
-void processBlock(const LoopSettings& settings, LoopState& state, const LoopBuffers& io) noexcept;
+void processBlock(const LoopSettings& settings, LoopState& state, const StereoBlock& io) noexcept;
 }
 
 }  // namespace delay

@@ -129,7 +129,7 @@ VstInt32 ModulatedEffect::processBlock(float** inputs, float** outputs, VstInt32
     const modulated::LoopSettings settings{params[kMono] != 0.0f, mix, 1.0f - mix, gain};
     meterDecayPowers.prepare(meterDecay);
     modulated::LoopState state{peakLeft, peakRight, lfoReading, depthReading, panReading, 0.0f, &meterDecayPowers};
-    const modulated::LoopBuffers io{inL, inR, outL, outR, frames, replacing};
+    const StereoBlock io{inL, inR, outL, outR, frames, replacing};
     if (path == ProcessingPath::Avx2)
         modulated::avx2::processBlock(delay.voice(), settings, state, io);
     else

@@ -33,7 +33,7 @@ struct Scratch {
     bool apart[kSpan / kLanes + 1];  // per vector of frames: no frame reads what another writes
 };
 
-void takeInput(const LoopSettings& s, const LoopBuffers& io, int start, int n, Scratch& x) {
+void takeInput(const LoopSettings& s, const StereoBlock& io, int start, int n, Scratch& x) {
     const float* inL = io.inL + start;
     const float* inR = io.inR + start;
     int k = 0;
@@ -222,7 +222,7 @@ void runLines(ModulatedDelay::Voice& v, bool panActive, int n, Scratch& x, float
 
 // Mix, gain, the output written or added, and the meters' candidates from
 // what the output then holds (an infinite sample from the host's buffer never counts).
-void giveOutput(const LoopSettings& s, const LoopBuffers& io, int start, int n, const float* decay,
+void giveOutput(const LoopSettings& s, const StereoBlock& io, int start, int n, const float* decay,
                 const Scratch& x, float& candL, float& candR) {
     float* outL = io.outL + start;
     float* outR = io.outR + start;
@@ -275,7 +275,7 @@ inline float held(float before, float candidate, float decayOverRun) {
 }  // namespace
 
 void processBlock(ModulatedDelay::Voice v, const LoopSettings& settings, LoopState& state,
-                  const LoopBuffers& io) noexcept {
+                  const StereoBlock& io) noexcept {
     Scratch x;
     const ModulatedDelay::Latched& s = v.settings;
     const bool panActive = v.panFromOwnOscillator ? s.panRate > 0.0f : s.panAmount > 0.0f;

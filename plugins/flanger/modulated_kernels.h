@@ -11,6 +11,7 @@
 
 #include "modulated_delay.h"
 #include "peak_decay.h"
+#include "stereo_block.h"
 
 namespace modulated {
 
@@ -27,22 +28,13 @@ struct LoopState {
     const PeakDecayTable* decay;
 };
 
-struct LoopBuffers {
-    const float* inL;
-    const float* inR;
-    float* outL;
-    float* outR;
-    int frames;
-    bool replacing;
-};
-
 namespace sse2 {
 void processBlock(ModulatedDelay::Voice voice, const LoopSettings& settings, LoopState& state,
-                  const LoopBuffers& io) noexcept;
+                  const StereoBlock& io) noexcept;
 }
 namespace avx2 {
 void processBlock(ModulatedDelay::Voice voice, const LoopSettings& settings, LoopState& state,
-                  const LoopBuffers& io) noexcept;
+                  const StereoBlock& io) noexcept;
 }
 
 }  // namespace modulated

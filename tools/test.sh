@@ -19,7 +19,7 @@ jobs="${MARVEX_JOBS:-$(nproc)}"
 quick=0
 [[ "${1:-}" == "--quick" ]] && quick=1
 
-stage() { printf '\n==> %s\n' "$*"; }
+stage() { printf '\n==> %s (%s)\n' "$*" "$(date +%T)"; }
 mapfile -t plugins < <(awk '!/^#/ && NF {print $1}' "$root/plugins/family.txt")
 
 stage "dependencies"
@@ -65,4 +65,5 @@ stage "Windows x64 under Wine"
 status=0
 (cd "$root/build-windows" && ctest --output-on-failure -j "$jobs") || status=$?
 "$root/tools/wine-env.sh" stop "$root/build-windows/wine-prefix"
+stage "finished, status $status"
 exit "$status"

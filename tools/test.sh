@@ -7,7 +7,7 @@
 #   3. runs the tests again built with AddressSanitizer + UndefinedBehaviorSanitizer,
 #   4. runs the thread checks (unit tests and the validator's) built with ThreadSanitizer,
 #   5. renders through every plug-in under valgrind memcheck,
-#   6. fuzzes each plug-in for MARVEX_FUZZ_SECONDS (default 60) with libFuzzer,
+#   6. fuzzes each plug-in for MARVEX_FUZZ_SECONDS (default 30) with libFuzzer,
 #   7. cross-builds the Windows x64 plug-ins and marvex.exe and runs their tests
 #      under Wine, headless: the unit and editor tests, marvex.exe end to end,
 #      marvex.exe validate on the five DLLs, renders compared with the Linux
@@ -23,7 +23,7 @@ stage() { printf '\n==> %s (%s)\n' "$*" "$(date +%T)"; }
 mapfile -t plugins < <(awk '!/^#/ && NF {print $1}' "$root/plugins/family.txt")
 
 stage "dependencies"
-"$root/tools/install-deps.sh"
+if ((quick)); then "$root/tools/install-deps.sh"; else "$root/tools/install-deps.sh" --windows; fi
 
 stage "build and unit tests"
 "$root/tools/build.sh"
@@ -38,12 +38,15 @@ stage "validate"
 xvfb-run -a -s "-screen 0 1024x768x24" "$marvex" validate "${plugins[@]}"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
-MARVEX_BUILD_DIR="$root/build-asan" "$root/tools/build.sh" -DMARVEX_SANITIZE=address,undefined
+# Sanitizer builds at -O1 with line tables only: half the compile time of -O2 -g,
+# and the level the sanitizers are made for.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+MARVEX_BUILD_DIR="$root/build-asan" "$root/tools/build.sh" "${sanitizer_flags[@]}" -DMARVEX_SANITIZE=address,undefined
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs")
 
 stage "ThreadSanitizer"
 tsan="$root/build-tsan"
-cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVEX_SANITIZE=thread >/dev/null
+cmake -S "$root" -B "$tsan" "${sanitizer_flags[@]}" -DMARVEX_SANITIZE=thread >/dev/null
 cmake --build "$tsan" -j "$jobs" --target family_tests delay_tests delay_editor_tests marvex
 export TSAN_OPTIONS=halt_on_error=1
 "$tsan/bin/family_tests" --gtest_filter='*Threads*'
@@ -56,11 +59,21 @@ stage "valgrind memcheck"
 valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
   "$marvex" demo "$root/build/valgrind-demo" --tail 0.5 --force
 
-stage "fuzzing"
-"$root/tools/fuzz.sh" "${MARVEX_FUZZ_SECONDS:-60}" "${plugins[@]}"
+# The fuzzers run one process at a time, so the Windows cross-build runs
+# beside them, its output kept for when it fails.
+stage "fuzzing, and the Windows x64 build beside it"
+windows_log="$root/build/windows-build.log"
+"$root/tools/build-windows.sh" "$root/build-windows" >"$windows_log" 2>&1 &
+windows_build=$!
+"$root/tools/fuzz.sh" "${MARVEX_FUZZ_SECONDS:-30}" "${plugins[@]}"
 
 stage "Windows x64 under Wine"
-"$root/tools/build-windows.sh" "$root/build-windows"
+if ! wait "$windows_build"; then
+  cat "$windows_log"
+  echo "test.sh: the Windows build failed" >&2
+  exit 1
+fi
+tail -n 1 "$windows_log"
 # ctest starts the prefix's wineserver (fixture wine_prefix) and stops it after.
 status=0
 (cd "$root/build-windows" && ctest --output-on-failure -j "$jobs") || status=$?

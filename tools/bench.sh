@@ -23,8 +23,13 @@ fi
 "$root/tools/build.sh" >/dev/null
 marvex="$build/bin/marvex"
 
-declare -A file=([compressor]=MarvexCompressor [delay]=marvexdelay [reverb]=MarvexVerb [flanger]=MarvexFlanger
-                 [chorus]=MarvexChorus)
+# The family's short names and library files, in the family's order.
+declare -A file=()
+names=()
+while read -r name library; do
+  file[$name]=$library
+  names+=("$name")
+done < <(awk '!/^#/ && NF' "$root/plugins/family.txt")
 declare -A peers=(
   [compressor]="/usr/lib/vst/lsp-plugins/compressor-stereo.so"
   [delay]="/usr/lib/vst/lsp-plugins/slap-delay-stereo.so"
@@ -34,10 +39,10 @@ declare -A peers=(
 )
 
 contenders=()
-for p in compressor chorus flanger reverb delay; do
+for p in "${names[@]}"; do
   contenders+=("$build/vst/${file[$p]}.so" "$build/vst/${file[$p]}.so@sse2")
   [[ -n "$before" ]] && contenders+=("$before/vst/${file[$p]}.so")
-  for peer in ${peers[$p]}; do
+  for peer in ${peers[$p]:-}; do
     if [[ -f "$peer" ]]; then
       contenders+=("$peer")
     else
